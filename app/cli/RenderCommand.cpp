@@ -1,0 +1,156 @@
+#include "RenderCommand.h"
+
+#include "CaptureExport.h"
+#include "MarksFile.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <cmath>
+#include <optional>
+
+namespace RenderCommand {
+
+namespace {
+
+struct Options {
+    QString image;
+    QString marks;
+    QString output;
+    double scale = 1;
+    std::optional<QRectF> selection;
+};
+
+// Thrown only inside this file to leave argument parsing with a message.
+struct BadInput {
+    QString message;
+};
+
+void say(FILE *err, const QString &line) {
+    const QByteArray bytes =
+        (QStringLiteral("stillmark render: ") + line + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), err);
+    std::fflush(err);
+}
+
+std::optional<double> number(const QString &text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QRectF parseSelection(const QString &text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    QList<double> values;
+    for (const QString &part : parts) {
+        if (const std::optional<double> value = number(part))
+            values.append(*value);
+    }
+    if (parts.size() != 4 || values.size() != 4 || values[2] <= 0 || values[3] <= 0)
+        throw BadInput{QStringLiteral("--selection %1: esperado X,Y,L,A em pontos, com largura e "
+                                      "altura positivas")
+                           .arg(text)};
+    return QRectF(values[0], values[1], values[2], values[3]);
+}
+
+Options parseArguments(const QStringList &arguments) {
+    Options options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        const bool isOption = argument.startsWith(QLatin1String("--"));
+        if (isOption && i + 1 >= arguments.size())
+            throw BadInput{argument + QStringLiteral(": falta o valor")};
+        if (argument == QLatin1String("--annotations")) {
+            options.marks = arguments[++i];
+        } else if (argument == QLatin1String("--output")) {
+            options.output = arguments[++i];
+        } else if (argument == QLatin1String("--scale")) {
+            const std::optional<double> scale = number(arguments[++i]);
+            if (!scale || *scale <= 0)
+                throw BadInput{
+                    QStringLiteral("--scale %1: esperado um número positivo").arg(arguments[i])};
+            options.scale = *scale;
+        } else if (argument == QLatin1String("--selection")) {
+            options.selection = parseSelection(arguments[++i]);
+        } else if (isOption) {
+            throw BadInput{argument + QStringLiteral(": opção desconhecida")};
+        } else if (options.image.isEmpty()) {
+            options.image = argument;
+        } else {
+            throw BadInput{argument + QStringLiteral(": argumento a mais")};
+        }
+    }
+    if (options.image.isEmpty() || options.marks.isEmpty() || options.output.isEmpty())
+        throw BadInput{usage()};
+    return options;
+}
+
+QImage readImage(const QString &path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (image.isNull())
+        throw BadInput{path + QStringLiteral(": não foi possível ler a imagem (") +
+                       reader.errorString() + QLatin1Char(')')};
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+QList<Annotation> readMarks(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw BadInput{path + QStringLiteral(": ") + file.errorString()};
+    const MarksFile::Parsed parsed = MarksFile::parse(file.readAll());
+    if (!parsed.error.isEmpty())
+        throw BadInput{path + QStringLiteral(": ") + parsed.error};
+    return parsed.annotations;
+}
+
+} // namespace
+
+QString usage() {
+    return QStringLiteral("uso: stillmark render IMAGEM.png --annotations MARCAS.json "
+                          "[--scale S] [--selection X,Y,L,A] --output ARQUIVO|-");
+}
+
+int run(const QStringList &arguments, FILE *out, FILE *err) {
+    QByteArray png;
+    Options options;
+    try {
+        options = parseArguments(arguments);
+        const QImage image = readImage(options.image);
+        const QList<Annotation> marks = readMarks(options.marks);
+        const QSizeF canvas(image.width() / options.scale, image.height() / options.scale);
+        ExportResult<QImage> rendered =
+            CaptureExport::render(image, canvas, marks, options.selection);
+        if (!rendered) {
+            const QString where = options.selection ? QStringLiteral("--selection") : options.image;
+            throw BadInput{where + QStringLiteral(": ") + rendered.failure().description()};
+        }
+        ExportResult<QByteArray> encoded = CaptureExport::png(rendered.value());
+        if (!encoded)
+            throw BadInput{options.image + QStringLiteral(": ") + encoded.failure().description()};
+        png = encoded.value();
+    } catch (const BadInput &bad) {
+        say(err, bad.message);
+        return kBadInput;
+    }
+
+    if (options.output == QLatin1String("-")) {
+        if (std::fwrite(png.constData(), 1, size_t(png.size()), out) != size_t(png.size()) ||
+            std::fflush(out) != 0) {
+            say(err, QStringLiteral("não foi possível escrever na saída padrão"));
+            return kWriteFailed;
+        }
+        return 0;
+    }
+    if (const ExportStatus failure = CaptureExport::saveBytes(png, options.output)) {
+        say(err, options.output + QStringLiteral(": ") + failure->description());
+        return kWriteFailed;
+    }
+    return 0;
+}
+
+} // namespace RenderCommand

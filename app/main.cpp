@@ -1,0 +1,48 @@
+#include "cli/RenderCommand.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void print(FILE *stream, const QString &text) {
+    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+QString help() {
+    return QStringLiteral("Stillmark %1: captura de tela com anotações.\n\n"
+                          "uso: stillmark VERBO [ARGUMENTOS]\n\n"
+                          "  render     gera o PNG de uma imagem congelada com marcas, sem tela\n"
+                          "  --help     mostra esta ajuda\n"
+                          "  --version  mostra a versão")
+        .arg(QStringLiteral(STILLMARK_VERSION));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const char *verb = argc > 1 ? argv[1] : "";
+    if (std::strcmp(verb, "--version") == 0) {
+        print(stdout, QStringLiteral("stillmark " STILLMARK_VERSION));
+        return 0;
+    }
+    if (std::strcmp(verb, "--help") == 0 || std::strcmp(verb, "-h") == 0) {
+        print(stdout, help());
+        return 0;
+    }
+    if (std::strcmp(verb, "render") == 0) {
+        // Rendering needs fonts but never a screen: it must work over SSH and in CI.
+        // Qt takes the options it knows out of argv, so read ours first.
+        QStringList arguments;
+        for (int i = 2; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return RenderCommand::run(arguments);
+    }
+    print(stderr, help());
+    return 2;
+}

@@ -1,0 +1,171 @@
+// Every size here is in view points. The canvas paints in logical pixels and
+// the export through a scale to image pixels, and the two must agree. A QFont
+// in points depends on the DPI that Qt assumes for a device (and a glyph path
+// on the primary screen's), so text is laid out once at a fixed pixel size and
+// its outline scaled to the wanted number of points instead.
+
+#include "Annotation.h"
+#include "CaptureGeometry.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kArrowWingAngle = std::numbers::pi / 6;
+constexpr double kArrowHeadFactor = 4;
+constexpr double kArrowHeadFloor = 14;
+constexpr double kSinglePointStub = 0.1;
+constexpr double kMarkerAlpha = 0.3;
+constexpr double kMarkerWidthFactor = 7;
+constexpr double kTextSizeFactor = 6;
+constexpr double kTextSizeFloor = 18;
+constexpr double kTextOutlineAlpha = 0.65;
+constexpr double kTextOutlinePercent = 2;
+constexpr double kBadgeRadiusFactor = 4;
+constexpr double kBadgeRadiusFloor = 15;
+constexpr double kBadgeLabelFactor = 1.15;
+
+// Glyph outlines of `text` with their top left at (0, 0), in points.
+struct TextShape {
+    QPainterPath path;
+    double width = 0;
+    double height = 0;
+};
+
+TextShape textShape(const QString &text, double points, QFont::Weight weight) {
+    constexpr int kReferencePixels = 256;
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(kReferencePixels);
+    font.setWeight(weight);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF metrics(font);
+
+    TextShape shape;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        shape.path.addText(0, metrics.ascent() + i * metrics.lineSpacing(), font, lines[i]);
+        shape.width = std::max(shape.width, metrics.horizontalAdvance(lines[i]));
+    }
+    shape.height = (lines.size() - 1) * metrics.lineSpacing() + metrics.height();
+
+    const double scale = points / kReferencePixels;
+    shape.path = QTransform::fromScale(scale, scale).map(shape.path);
+    shape.width *= scale;
+    shape.height *= scale;
+    return shape;
+}
+
+QPen strokePen(const QColor &color, double width, Qt::PenCapStyle cap) {
+    return QPen(QBrush(color), width, Qt::SolidLine, cap, Qt::RoundJoin);
+}
+
+void polyline(QPainterPath &path, const QList<QPointF> &points) {
+    path.moveTo(points.first());
+    if (points.size() == 1) {
+        path.lineTo(points.first() + QPointF(kSinglePointStub, 0));
+        return;
+    }
+    for (qsizetype i = 1; i < points.size(); ++i)
+        path.lineTo(points[i]);
+}
+
+void addArrowHead(QPainterPath &path, QPointF first, QPointF last, double width) {
+    const double dx = last.x() - first.x();
+    const double dy = last.y() - first.y();
+    const double theta = std::atan2(dy, dx);
+    const double length =
+        std::min(0.5 * std::hypot(dx, dy), std::max(kArrowHeadFactor * width, kArrowHeadFloor));
+    for (double wing : {theta - kArrowWingAngle, theta + kArrowWingAngle}) {
+        path.moveTo(last);
+        path.lineTo(last.x() - length * std::cos(wing), last.y() - length * std::sin(wing));
+    }
+}
+
+// Filled in the mark's colour and outlined in translucent black, the way
+// the system draws stroked text; the outline is a share of the font size.
+void drawText(QPainter &painter, const Annotation &mark) {
+    const double points = std::max(kTextSizeFactor * mark.width, kTextSizeFloor);
+    const QPainterPath glyphs =
+        textShape(mark.text, points, QFont::DemiBold).path.translated(mark.points.first());
+    const QColor outline(0, 0, 0, qRound(kTextOutlineAlpha * 255));
+    painter.strokePath(glyphs,
+                       strokePen(outline, points * kTextOutlinePercent / 100, Qt::RoundCap));
+    painter.fillPath(glyphs, mark.color);
+}
+
+void drawBadge(QPainter &painter, const Annotation &mark) {
+    const QPointF centre = mark.points.first();
+    const double radius = std::max(kBadgeRadiusFactor * mark.width, kBadgeRadiusFloor);
+    QPainterPath disc;
+    disc.addEllipse(centre, radius, radius);
+    painter.fillPath(disc, mark.color);
+
+    const TextShape label = textShape(mark.text, kBadgeLabelFactor * radius, QFont::Bold);
+    painter.fillPath(
+        label.path.translated(centre.x() - label.width / 2, centre.y() - label.height / 2),
+        Qt::white);
+}
+
+} // namespace
+
+void Annotation::draw(QPainter &painter) const {
+    if (points.isEmpty())
+        return;
+    const QPointF first = points.first();
+    const QPointF last = points.last();
+    const QRectF box = CaptureGeometry::rect(first, last);
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(strokePen(color, width, Qt::RoundCap));
+    painter.setBrush(color);
+
+    QPainterPath path;
+    switch (tool) {
+    case DrawingTool::select:
+        return;
+    case DrawingTool::rectangle:
+        path.addRect(box);
+        break;
+    case DrawingTool::ellipse:
+        path.addEllipse(box);
+        break;
+    case DrawingTool::line:
+    case DrawingTool::arrow:
+        path.moveTo(first);
+        path.lineTo(last);
+        if (tool == DrawingTool::arrow)
+            addArrowHead(path, first, last, width);
+        break;
+    case DrawingTool::pen:
+        polyline(path, points);
+        break;
+    case DrawingTool::marker: {
+        QColor translucent = color;
+        translucent.setAlphaF(kMarkerAlpha);
+        painter.setPen(strokePen(translucent, kMarkerWidthFactor * width, Qt::FlatCap));
+        polyline(path, points);
+        break;
+    }
+    case DrawingTool::text:
+        drawText(painter, *this);
+        return;
+    case DrawingTool::number:
+        drawBadge(painter, *this);
+        return;
+    case DrawingTool::redact:
+        painter.setBrush(Qt::black);
+        painter.fillRect(box, Qt::black);
+        return;
+    }
+    painter.strokePath(path, painter.pen());
+}

@@ -1,0 +1,105 @@
+#include "CaptureExport.h"
+
+#include "CaptureGeometry.h"
+#include "ClipboardImage.h"
+#include "PngEncoder.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPainter>
+#include <QSaveFile>
+#include <QUuid>
+
+namespace CaptureExport {
+
+// Only the crop is painted: the background's crop is copied in and the
+// marks are drawn through the full image's point-to-pixel transform shifted
+// by the crop's whole-pixel origin. A small selection on a large screen so
+// costs only its own pixels; the result matches the crop of a full render up
+// to the rounding of antialiased edges.
+ExportResult<QImage> render(const QImage &background, QSizeF size,
+                            const QList<Annotation> &annotations, std::optional<QRectF> selection) {
+    if (!(size.width() > 0) || !(size.height() > 0) || background.isNull())
+        return ExportError::render;
+    const QSizeF pixels = background.size();
+
+    const QRect crop = CaptureGeometry::pixelCrop(selection, size, pixels).toRect();
+    if (crop.width() < 1 || crop.height() < 1)
+        return ExportError::emptySelection;
+
+    const QImage::Format format = background.hasAlphaChannel()
+                                      ? QImage::Format_ARGB32_Premultiplied
+                                      : QImage::Format_RGB32;
+    QImage image(crop.size(), format);
+    if (image.isNull())
+        return ExportError::render;
+
+    QPainter painter;
+    if (!painter.begin(&image))
+        return ExportError::render;
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(0, 0), background, crop);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.translate(-crop.x(), -crop.y());
+    painter.scale(pixels.width() / size.width(), pixels.height() / size.height());
+    for (const Annotation &annotation : annotations)
+        annotation.draw(painter);
+    painter.end();
+    return image;
+}
+
+ExportResult<QByteArray> png(const QImage &image) {
+    QByteArray bytes = PngEncoder::encode(image);
+    if (bytes.isEmpty())
+        return ExportError::render;
+    return bytes;
+}
+
+ExportStatus copyImage(const QImage &image, QClipboard *clipboard) {
+    ExportResult<QByteArray> encoded = png(image);
+    if (!encoded)
+        return encoded.failure();
+    if (!clipboard)
+        clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return ExportError::clipboard;
+    clipboard->clear();
+    auto *data = new ClipboardImage(image, encoded.value());
+    clipboard->setMimeData(data);
+    // On X11 setting the data means taking the selection from its owner; when
+    // the server refuses, the clipboard still shows someone else's content.
+    if (clipboard->mimeData() != data)
+        return ExportError::clipboard;
+    return std::nullopt;
+}
+
+ExportStatus save(const QImage &image, const QString &filePath) {
+    ExportResult<QByteArray> encoded = png(image);
+    if (!encoded)
+        return encoded.failure();
+    return saveBytes(encoded.value(), filePath);
+}
+
+ExportStatus saveBytes(const QByteArray &bytes, const QString &filePath) {
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return ExportFailure::system(file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return ExportFailure::system(error);
+    }
+    if (!file.commit())
+        return ExportFailure::system(file.errorString());
+    return std::nullopt;
+}
+
+QString filename(const QDateTime &now) {
+    const QString date =
+        QLocale::c().toString(now.toLocalTime(), QStringLiteral("yyyy-MM-dd 'às' HH.mm.ss.zzz"));
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return QStringLiteral("Stillmark ") + date + QLatin1Char(' ') + uuid + QStringLiteral(".png");
+}
+
+} // namespace CaptureExport

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Annotation.h"
+#include "ExportFailure.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+class QClipboard;
+
+// Turns a finished capture into what the user takes away: the cropped image
+// with the marks burnt in at the frozen image's full pixel size, its PNG,
+// the clipboard and files.
+namespace CaptureExport {
+
+// `size` is the canvas in view points; the frozen image's pixels are scaled
+// to it per axis. `selection` (view points) defaults to the whole canvas.
+ExportResult<QImage> render(const QImage &background, QSizeF size,
+                            const QList<Annotation> &annotations,
+                            std::optional<QRectF> selection = std::nullopt);
+
+ExportResult<QByteArray> png(const QImage &image);
+
+// Puts the image on the clipboard as PNG, then TIFF (made only when a reader asks).
+// Defaults to the application's clipboard.
+ExportStatus copyImage(const QImage &image, QClipboard *clipboard = nullptr);
+
+// Writes the PNG atomically: the target is either replaced whole or left as it was.
+ExportStatus save(const QImage &image, const QString &filePath);
+// Same, for bytes already encoded.
+ExportStatus saveBytes(const QByteArray &bytes, const QString &filePath);
+
+// "Stillmark yyyy-MM-dd às HH.mm.ss.zzz UUID.png" in local time.
+QString filename(const QDateTime &now = QDateTime::currentDateTime());
+
+} // namespace CaptureExport

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Stillmark needs to build, run and test, and
+# only those that are missing (apt-get update runs only when one is).
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-image-formats-plugins libgl-dev
+    libdeflate-dev
+    libgtest-dev libbenchmark-dev
+    fonts-dejavu-core
+    xvfb xauth openbox trayer xdotool xclip x11-xserver-utils x11-utils python3
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+echo "Instalando pacotes: ${missing[*]}" >&2
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

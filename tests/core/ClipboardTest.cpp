@@ -1,0 +1,86 @@
+// Runs on a real X display: the clipboard is read back by xclip, another
+// process, while this one serves it from its event loop.
+#include "CaptureExport.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray xclip(const QStringList &arguments) {
+    QProcess process;
+    QSignalSpy finished(&process, &QProcess::finished);
+    process.start(QStringLiteral("xclip"), arguments);
+    // Keep serving the selection while xclip asks for it.
+    if (!finished.wait(20000)) {
+        process.kill();
+        ADD_FAILURE() << "xclip did not finish";
+        return {};
+    }
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+QByteArray readClipboard(const char *type) {
+    return xclip({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                  QString::fromLatin1(type), QStringLiteral("-o")});
+}
+
+QImage sample() {
+    QImage image(120, 80, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba(x * 2, y * 3, 90, 255));
+    return image;
+}
+
+class ClipboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            FAIL() << "needs the X display of scripts/test-display.sh";
+    }
+};
+
+TEST_F(ClipboardTest, AnotherProcessReadsThePngThenTheTiff) {
+    const QImage image = sample();
+    ASSERT_FALSE(CaptureExport::copyImage(image));
+
+    const QList<QByteArray> targets = readClipboard("TARGETS").split('\n');
+    const qsizetype png = targets.indexOf("image/png");
+    const qsizetype tiff = targets.indexOf("image/tiff");
+    ASSERT_GE(png, 0);
+    ASSERT_GE(tiff, 0);
+    EXPECT_LT(png, tiff);
+
+    const QByteArray pngBytes = readClipboard("image/png");
+    EXPECT_EQ(pngBytes, CaptureExport::png(image).value());
+    EXPECT_EQ(QImage::fromData(pngBytes, "PNG").convertToFormat(QImage::Format_ARGB32), image);
+
+    const QByteArray tiffBytes = readClipboard("image/tiff");
+    EXPECT_EQ(QImage::fromData(tiffBytes, "TIFF").convertToFormat(QImage::Format_ARGB32), image);
+}
+
+TEST_F(ClipboardTest, NewCopyReplacesTheOldContent) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("older text"));
+    ASSERT_FALSE(CaptureExport::copyImage(sample()));
+    const QList<QByteArray> targets = readClipboard("TARGETS").split('\n');
+    EXPECT_FALSE(targets.contains("UTF8_STRING"));
+    EXPECT_FALSE(targets.contains("text/plain"));
+}
+
+TEST_F(ClipboardTest, NullImageLeavesTheClipboardAlone) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    const ExportStatus failure = CaptureExport::copyImage(QImage());
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->error(), ExportError::render);
+    EXPECT_EQ(readClipboard("UTF8_STRING"), QByteArray("kept"));
+}
+
+} // namespace
