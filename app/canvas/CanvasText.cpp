@@ -1,0 +1,110 @@
+// The text entry that a press with the text tool opens: a line edit on the
+// canvas whose colour and width are fixed when it opens. Return commits it,
+// Escape in the field drops it; the field's keys never reach the capture's
+// key table, so letters are typed and Return does not finish the capture.
+
+#include "CanvasView.h"
+
+#include "EditorState.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kFieldMaxWidth = 440;
+constexpr double kFieldMinWidth = 80;
+constexpr double kFieldMinHeight = 38;
+constexpr double kFontFactor = 6;
+constexpr double kFontFloor = 18;
+constexpr double kBackgroundAlpha = 0.75;
+
+} // namespace
+
+QLineEdit *CanvasView::textField() const {
+    return m_textField;
+}
+
+void CanvasView::openTextEntry(QPointF origin) {
+    m_textOrigin = origin;
+    m_textColor = m_editor.color();
+    m_textWidth = m_editor.width();
+
+    const double fieldWidth =
+        std::max(std::min(width() - origin.x(), kFieldMaxWidth), kFieldMinWidth);
+    const double fieldHeight = std::max(m_textWidth * 8 + 8, kFieldMinHeight);
+
+    auto *field = new QLineEdit(this);
+    field->setGeometry(QRectF(origin, QSizeF(fieldWidth, fieldHeight)).toRect());
+    field->setPlaceholderText(textPlaceholder);
+    // Sized in view points like the marks, whatever DPI the screen reports.
+    QFont font = QApplication::font();
+    font.setPixelSize(int(std::lround(std::max(m_textWidth * kFontFactor, kFontFloor))));
+    font.setWeight(QFont::DemiBold);
+    field->setFont(font);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Text, m_textColor);
+    palette.setColor(QPalette::Base, QColor::fromRgbF(0, 0, 0, kBackgroundAlpha));
+    field->setPalette(palette);
+    field->setFrame(false);
+    field->setAccessibleName(textFieldName);
+    field->setCursor(Qt::ArrowCursor);
+    field->installEventFilter(this);
+
+    m_textField = field;
+    field->show();
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+void CanvasView::commitText() {
+    if (!m_textField)
+        return;
+    QLineEdit *field = m_textField;
+    m_textField = nullptr;
+
+    const QString text = field->text();
+    if (!text.trimmed().isEmpty())
+        m_history.append(
+            Annotation(DrawingTool::text, {m_textOrigin}, m_textColor, m_textWidth, text));
+    closeTextField(field);
+    refresh();
+}
+
+void CanvasView::dropTextEntry() {
+    if (!m_textField)
+        return;
+    QLineEdit *field = m_textField;
+    m_textField = nullptr;
+    closeTextField(field);
+}
+
+void CanvasView::closeTextField(QLineEdit *field) {
+    field->removeEventFilter(this);
+    field->hide();
+    // The field may be in the middle of its own key handling.
+    field->deleteLater();
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool CanvasView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_textField && event->type() == QEvent::KeyPress) {
+        // A line edit lets Return go on to its parent after handling it,
+        // where it would finish the capture; the entry keeps it.
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            commitText();
+            return true;
+        case Qt::Key_Escape:
+            dropTextEntry();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

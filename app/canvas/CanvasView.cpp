@@ -1,0 +1,90 @@
+#include "CanvasView.h"
+
+#include "EditorState.h"
+#include "FrozenLayer.h"
+#include "RepaintRegions.h"
+
+#include <QLineEdit>
+
+namespace {
+
+// The labels are written with the Mac's key glyphs; here the user presses
+// Ctrl, so "⌘A" reads "Ctrl+A". (The toolbar has a general helper for this;
+// the canvas does not depend on the toolbar, and needs only ⌘.)
+QString withKeyNames(QString text) {
+    return text.replace(QStringLiteral("⌘"), QStringLiteral("Ctrl+"));
+}
+
+} // namespace
+
+CanvasView::CanvasView(const QImage &screenshot, EditorState &editor, QWidget *parent)
+    : QWidget(parent), m_screenshot(screenshot), m_editor(editor),
+      m_layer(std::make_unique<FrozenLayer>(screenshot)) {
+    // Every pixel is painted here: Qt need not clear the background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::CrossCursor);
+    registerAccessibility();
+    setAccessibleName(selectingLabel());
+}
+
+CanvasView::~CanvasView() = default;
+
+const QString &CanvasView::selectingLabel() {
+    static const QString text =
+        withKeyNames(QStringLiteral("Selecionar área. Arraste na tela. Esc ou botão direito "
+                                    "cancela. ⌘A seleciona a tela inteira."));
+    return text;
+}
+
+const QString &CanvasView::selectedLabel() {
+    static const QString text = QStringLiteral("Captura selecionada. Use as ferramentas para "
+                                               "anotar. Enter finaliza; Esc ou botão direito "
+                                               "cancela.");
+    return text;
+}
+
+const QString &CanvasView::hintText() {
+    static const QString text =
+        withKeyNames(QStringLiteral("Arraste para selecionar  ·  Esc ou botão direito para "
+                                    "cancelar  ·  ⌘A tela inteira"));
+    return text;
+}
+
+void CanvasView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    scheduleRepaint();
+}
+
+void CanvasView::scheduleRepaint() {
+    const QRect bounds = rect();
+    QRegion region;
+    if (size() != m_shown.size) {
+        region = QRegion(bounds);
+    } else {
+        region += RepaintRegions::selectionChange(m_shown.selection, m_selection, bounds);
+        if (m_shown.hint != hintVisible())
+            region += hintRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+        region += RepaintRegions::markChange(m_shown.pending, m_pending);
+
+        const QList<Annotation> &marks = m_history.annotations;
+        const QList<Annotation> &shown = m_shown.marks;
+        if (marks.size() != shown.size() || marks.constData() != shown.constData()) {
+            qsizetype same = 0;
+            while (same < marks.size() && same < shown.size() && marks[same] == shown[same])
+                ++same;
+            for (qsizetype i = same; i < shown.size(); ++i)
+                region += RepaintRegions::markBounds(shown[i]).toAlignedRect();
+            for (qsizetype i = same; i < marks.size(); ++i)
+                region += RepaintRegions::markBounds(marks[i]).toAlignedRect();
+        }
+    }
+    m_shown = Shown{size(), m_selection, hintVisible(), m_pending, m_history.annotations};
+
+    region &= bounds;
+    if (region.isEmpty())
+        return;
+    m_requested += region;
+    update(region);
+}

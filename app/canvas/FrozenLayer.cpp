@@ -1,0 +1,99 @@
+#include "FrozenLayer.h"
+
+#include "RepaintRegions.h"
+
+#include <QPainter>
+
+FrozenLayer::FrozenLayer(QImage screenshot) : m_screenshot(std::move(screenshot)) {
+    // Opaque screens stay opaque: copying RGB32 onto the window is a plain copy.
+    const QImage::Format format =
+        m_screenshot.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (m_screenshot.format() != format)
+        m_screenshot.convertTo(format);
+    m_screenshot.setDevicePixelRatio(1);
+}
+
+void FrozenLayer::sync(const QList<Annotation> &marks, QSizeF viewSize) {
+    if (m_image.isNull() || viewSize != m_viewSize) {
+        m_viewSize = viewSize;
+        m_scale = QPointF(viewSize.width() > 0 ? m_screenshot.width() / viewSize.width() : 1,
+                          viewSize.height() > 0 ? m_screenshot.height() / viewSize.height() : 1);
+        m_image = m_screenshot.copy();
+        m_marks = marks;
+        drawMarks(0, QRectF());
+        if (!m_dimmed.isNull())
+            dim(m_image.rect());
+        return;
+    }
+    if (marks.size() == m_marks.size() && marks.constData() == m_marks.constData())
+        return;
+
+    qsizetype same = 0;
+    while (same < marks.size() && same < m_marks.size() && marks[same] == m_marks[same])
+        ++same;
+    QRectF area;
+    for (qsizetype i = same; i < m_marks.size(); ++i)
+        area |= RepaintRegions::markBounds(m_marks[i]);
+    for (qsizetype i = same; i < marks.size(); ++i)
+        area |= RepaintRegions::markBounds(marks[i]);
+    const bool appended = same == m_marks.size();
+    m_marks = marks;
+    const QRect pixels = pixelsOf(area);
+    if (pixels.isEmpty())
+        return;
+    if (appended)
+        drawMarks(same, QRectF());
+    else
+        redraw(pixels);
+    if (!m_dimmed.isNull())
+        dim(pixels);
+}
+
+const QImage &FrozenLayer::dimmedImage() {
+    if (m_dimmed.isNull() && !m_image.isNull()) {
+        m_dimmed = QImage(m_image.size(), m_image.format());
+        dim(m_image.rect());
+    }
+    return m_dimmed;
+}
+
+QRect FrozenLayer::pixelsOf(const QRectF &area) const {
+    return QRectF(area.x() * m_scale.x(), area.y() * m_scale.y(), area.width() * m_scale.x(),
+                  area.height() * m_scale.y())
+        .toAlignedRect()
+        .intersected(m_image.rect());
+}
+
+void FrozenLayer::redraw(const QRect &pixels) {
+    {
+        QPainter painter(&m_image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(pixels.topLeft(), m_screenshot, pixels);
+    }
+    drawMarks(0, QRectF(pixels.x() / m_scale.x(), pixels.y() / m_scale.y(),
+                        pixels.width() / m_scale.x(), pixels.height() / m_scale.y()));
+}
+
+void FrozenLayer::drawMarks(qsizetype from, const QRectF &clip) {
+    if (from >= m_marks.size())
+        return;
+    QPainter painter(&m_image);
+    painter.scale(m_scale.x(), m_scale.y());
+    if (!clip.isNull())
+        painter.setClipRect(clip);
+    for (qsizetype i = from; i < m_marks.size(); ++i) {
+        if (!clip.isNull() && !RepaintRegions::markBounds(m_marks[i]).intersects(clip))
+            continue;
+        painter.save();
+        m_marks[i].draw(painter);
+        painter.restore();
+    }
+}
+
+void FrozenLayer::dim(const QRect &pixels) {
+    QPainter painter(&m_dimmed);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(pixels.topLeft(), m_image, pixels);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.fillRect(pixels, dimming());
+}

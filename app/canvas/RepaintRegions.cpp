@@ -1,0 +1,221 @@
+#include "RepaintRegions.h"
+
+#include "CaptureGeometry.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QList>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace RepaintRegions {
+
+namespace {
+
+// Room for antialiasing and for rounding points to whole view points.
+constexpr double kAntialias = 2;
+// Room around a selection's edges: corner marks reach 3 points out, the
+// outline 0.75, plus antialiasing.
+constexpr int kSelectionBand = 5;
+// Longest stretch of a slanted segment covered by one rectangle.
+constexpr double kPiece = 16;
+
+// Sizes the painting of marks uses; kept in step with it.
+constexpr double kMarkerWidthFactor = 7;
+constexpr double kArrowHeadFactor = 4;
+constexpr double kArrowHeadFloor = 14;
+constexpr double kBadgeRadiusFactor = 4;
+constexpr double kBadgeRadiusFloor = 15;
+constexpr double kTextSizeFactor = 6;
+constexpr double kTextSizeFloor = 18;
+
+double strokeReach(const Annotation &mark) {
+    const double width =
+        mark.tool == DrawingTool::marker ? kMarkerWidthFactor * mark.width : mark.width;
+    return width / 2 + kAntialias;
+}
+
+double arrowHead(const Annotation &mark) {
+    const QPointF d = mark.points.last() - mark.points.first();
+    return std::min(0.5 * std::hypot(d.x(), d.y()),
+                    std::max(kArrowHeadFactor * mark.width, kArrowHeadFloor));
+}
+
+QRectF grown(const QRectF &box, double by) {
+    return box.adjusted(-by, -by, by, by);
+}
+
+QRectF around(QPointF point, double by) {
+    return QRectF(point.x() - by, point.y() - by, 2 * by, 2 * by);
+}
+
+// Union of many rectangles, merged in pairs so the cost stays near n log n.
+QRegion unite(QList<QRegion> parts) {
+    if (parts.isEmpty())
+        return {};
+    while (parts.size() > 1) {
+        QList<QRegion> merged;
+        merged.reserve(parts.size() / 2 + 1);
+        for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+            merged.append(parts[i].united(parts[i + 1]));
+        if (parts.size() % 2)
+            merged.append(parts.last());
+        parts = std::move(merged);
+    }
+    return parts.first();
+}
+
+void addSegment(QList<QRegion> &parts, QPointF a, QPointF b, double reach) {
+    const double slant = std::min(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
+    const int pieces = std::max(1, int(std::ceil(slant / kPiece)));
+    QPointF from = a;
+    for (int i = 1; i <= pieces; ++i) {
+        const QPointF to = i == pieces ? b : a + (b - a) * (double(i) / pieces);
+        parts.append(QRegion(grown(CaptureGeometry::rect(from, to), reach).toAlignedRect()));
+        from = to;
+    }
+}
+
+void addPolyline(QList<QRegion> &parts, const QPolygonF &points, double reach, qsizetype from = 0) {
+    if (points.size() == 1 || from == points.size() - 1) {
+        parts.append(QRegion(around(points.last(), reach).toAlignedRect()));
+        return;
+    }
+    for (qsizetype i = std::max<qsizetype>(from, 0); i + 1 < points.size(); ++i)
+        addSegment(parts, points[i], points[i + 1], reach);
+}
+
+QRectF textBounds(const Annotation &mark) {
+    const double points = std::max(kTextSizeFactor * mark.width, kTextSizeFloor);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(256);
+    font.setWeight(QFont::DemiBold);
+    const QFontMetricsF metrics(font);
+    const double scale = points / 256;
+    double width = 0;
+    const QStringList lines = mark.text.split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        width = std::max({width, metrics.horizontalAdvance(line) * scale,
+                          metrics.boundingRect(line).right() * scale});
+    const double height =
+        (lines.size() - 1) * metrics.lineSpacing() * scale + metrics.height() * scale;
+    // Glyphs may overhang their advance; the outline adds a little more.
+    const double slack = 0.25 * points + kAntialias;
+    return grown(QRectF(mark.points.first(), QSizeF(width, height)), slack);
+}
+
+} // namespace
+
+bool isDimmed(const std::optional<QRectF> &selection) {
+    return selection && selection->width() > 1 && selection->height() > 1;
+}
+
+QRectF markBounds(const Annotation &mark) {
+    if (mark.points.isEmpty() || mark.tool == DrawingTool::select)
+        return {};
+    const QPointF first = mark.points.first();
+    switch (mark.tool) {
+    case DrawingTool::number: {
+        const double radius = std::max(kBadgeRadiusFactor * mark.width, kBadgeRadiusFloor);
+        // Long labels may be wider than the disc.
+        return around(first, 2 * radius + kAntialias);
+    }
+    case DrawingTool::text:
+        return textBounds(mark);
+    default:
+        break;
+    }
+    const QRectF box = QPolygonF(mark.points).boundingRect();
+    double reach = strokeReach(mark);
+    if (mark.tool == DrawingTool::arrow)
+        reach += arrowHead(mark);
+    return grown(box, reach);
+}
+
+QRegion mark(const Annotation &mark) {
+    if (mark.points.isEmpty())
+        return {};
+    const double reach = strokeReach(mark);
+    const QRectF box = CaptureGeometry::rect(mark.points.first(), mark.points.last());
+    QList<QRegion> parts;
+    switch (mark.tool) {
+    case DrawingTool::pen:
+    case DrawingTool::marker:
+        addPolyline(parts, QPolygonF(mark.points), reach);
+        break;
+    case DrawingTool::line:
+        addPolyline(parts, QPolygonF({mark.points.first(), mark.points.last()}), reach);
+        break;
+    case DrawingTool::arrow:
+        addPolyline(parts, QPolygonF({mark.points.first(), mark.points.last()}), reach);
+        parts.append(QRegion(around(mark.points.last(), arrowHead(mark) + reach).toAlignedRect()));
+        break;
+    case DrawingTool::rectangle:
+        addPolyline(parts, QPolygonF(box), reach);
+        break;
+    case DrawingTool::ellipse: {
+        QPainterPath path;
+        path.addEllipse(box);
+        for (const QPolygonF &polygon : path.toSubpathPolygons())
+            addPolyline(parts, polygon, reach);
+        if (parts.isEmpty())
+            parts.append(QRegion(grown(box, reach).toAlignedRect()));
+        break;
+    }
+    case DrawingTool::redact:
+        parts.append(QRegion(grown(box, 1).toAlignedRect()));
+        break;
+    default:
+        parts.append(QRegion(markBounds(mark).toAlignedRect()));
+        break;
+    }
+    return unite(std::move(parts));
+}
+
+QRegion markChange(const std::optional<Annotation> &before,
+                   const std::optional<Annotation> &after) {
+    if (!before && !after)
+        return {};
+    if (!before || !after)
+        return mark(before ? *before : *after);
+    if (*before == *after)
+        return {};
+    const bool grows =
+        (after->tool == DrawingTool::pen || after->tool == DrawingTool::marker) &&
+        before->tool == after->tool && before->color == after->color &&
+        before->width == after->width && !before->points.isEmpty() &&
+        before->points.size() <= after->points.size() &&
+        std::equal(before->points.cbegin(), before->points.cend(), after->points.cbegin());
+    if (grows) {
+        // Earlier segments stay as they were; the old end turns from a cap
+        // into a join, which lies within the first new segment's reach.
+        QList<QRegion> parts;
+        addPolyline(parts, QPolygonF(after->points), strokeReach(*after),
+                    before->points.size() - 1);
+        return unite(std::move(parts));
+    }
+    return mark(*before).united(mark(*after));
+}
+
+QRegion selectionChange(const std::optional<QRectF> &before, const std::optional<QRectF> &after,
+                        const QRect &bounds) {
+    const bool dimmedBefore = isDimmed(before);
+    const bool dimmedAfter = isDimmed(after);
+    if (dimmedBefore != dimmedAfter)
+        return QRegion(bounds);
+    if (!dimmedBefore || *before == *after)
+        return {};
+    auto band = [](const QRect &r) {
+        const int m = kSelectionBand;
+        return QRegion(r.adjusted(-m, -m, m, m)).subtracted(QRegion(r.adjusted(m, m, -m, -m)));
+    };
+    const QRect a = before->toAlignedRect();
+    const QRect b = after->toAlignedRect();
+    return QRegion(a).xored(QRegion(b)).united(band(a)).united(band(b)).intersected(bounds);
+}
+
+} // namespace RepaintRegions

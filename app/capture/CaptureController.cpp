@@ -1,0 +1,218 @@
+#include "CaptureController.h"
+
+#include "CanvasView.h"
+#include "Dialogs.h"
+#include "EditorState.h"
+#include "OverlayWindow.h"
+#include "ToolbarView.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+// Below the top edge of the screen, or below a camera housing's inset.
+constexpr int kToolbarTop = 18;
+constexpr int kToolbarBelowInset = 10;
+
+} // namespace
+
+CaptureController::CaptureController(CaptureSettings &settings, Dialogs &dialogs, QObject *parent)
+    : QObject(parent), m_settings(settings), m_dialogs(dialogs), m_focus(WindowFocus::create()) {}
+
+CaptureController::~CaptureController() {
+    removeCaptureInput();
+    qDeleteAll(m_windows);
+}
+
+void CaptureController::present(const QList<Shot> &shots) {
+    if (shots.isEmpty() || isOpen())
+        return;
+    if (!m_previousWindow)
+        m_previousWindow = m_focus->activeWindow();
+
+    m_editor = std::make_unique<EditorState>(m_settings);
+    wireEditor();
+
+    m_toolbar = new ToolbarView(*m_editor);
+    m_toolbar->resize(m_toolbar->sizeHint());
+    m_toolbar->hide();
+    // The toolbar shows exactly while the active canvas has a selection;
+    // the state repeats equal values, which change nothing here.
+    m_selectionObservation = connect(m_editor.get(), &EditorState::hasSelectionChanged, this,
+                                     [this, shown = std::make_shared<bool>(false)](bool selected) {
+                                         if (*shown == selected)
+                                             return;
+                                         *shown = selected;
+                                         if (m_toolbar)
+                                             m_toolbar->setVisible(selected);
+                                     });
+
+    const QPoint pointer = QCursor::pos();
+    CanvasView *candidate = nullptr;
+    QScreen *candidateScreen = nullptr;
+    for (const auto &[screen, image] : shots) {
+        auto *window = new OverlayWindow(screen);
+        auto *canvas = new CanvasView(image, *m_editor);
+        QPointer<CanvasView> weakCanvas(canvas);
+        QPointer<QScreen> weakScreen(screen);
+        QPointer<CaptureController> self(this);
+        canvas->activate = [self, weakCanvas, weakScreen] {
+            if (self && weakCanvas && weakScreen)
+                self->activate(weakCanvas, weakScreen);
+        };
+        window->setCanvas(canvas);
+        m_windows.append(window);
+        window->show();
+        if (!candidate || screen->geometry().contains(pointer)) {
+            candidate = canvas;
+            candidateScreen = screen;
+        }
+    }
+
+    installCaptureInput();
+    activate(candidate, candidateScreen);
+}
+
+void CaptureController::wireEditor() {
+    QPointer<CaptureController> self(this);
+    auto onActive = [self](auto action) {
+        return [self, action] {
+            if (self && self->m_activeCanvas)
+                action(*self->m_activeCanvas);
+        };
+    };
+    m_editor->cancel = [self] {
+        if (self)
+            self->close();
+    };
+    m_editor->finish = [self](ExportDestination) {
+        // Delivering the image comes with taking the screens; until then a
+        // finish has nothing to deliver to.
+        Q_UNUSED(self);
+    };
+    m_editor->undo = onActive([](CanvasView &canvas) { canvas.undo(); });
+    m_editor->redo = onActive([](CanvasView &canvas) { canvas.redo(); });
+    m_editor->fullScreen = onActive([](CanvasView &canvas) { canvas.selectFullScreen(); });
+    m_editor->toolWillChange = onActive([](CanvasView &canvas) {
+        canvas.commitText();
+        canvas.setFocus(Qt::OtherFocusReason);
+    });
+    m_editor->toolDidChange = onActive([](CanvasView &canvas) { canvas.showCursor(); });
+}
+
+void CaptureController::activate(CanvasView *canvas, QScreen *screen) {
+    if (!canvas)
+        return;
+    if (m_activeCanvas && m_activeCanvas != canvas)
+        m_activeCanvas->commitText();
+    m_activeCanvas = canvas;
+    focusActiveCanvas();
+    canvas->refresh();
+
+    if (m_toolbar) {
+        const bool visible = !m_toolbar->isHidden();
+        m_toolbar->setParent(canvas);
+        const int topInset = 0; // X11 screens have no camera housing
+        m_toolbar->move((canvas->width() - m_toolbar->width()) / 2,
+                        std::max(topInset + kToolbarBelowInset, kToolbarTop));
+        m_toolbar->setVisible(visible);
+        m_toolbar->raise();
+    }
+    Q_UNUSED(screen);
+}
+
+void CaptureController::focusActiveCanvas() {
+    if (!m_activeCanvas)
+        return;
+    if (auto *window = qobject_cast<OverlayWindow *>(m_activeCanvas->window()))
+        window->takeKeyboard();
+    m_activeCanvas->setFocus(Qt::ActiveWindowFocusReason);
+    m_activeCanvas->showCursor();
+}
+
+void CaptureController::installCaptureInput() {
+    if (m_inputInstalled)
+        return;
+    qApp->installEventFilter(this);
+    m_inputInstalled = true;
+    m_activationObserver = connect(
+        qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive && !QApplication::activeModalWidget() &&
+                m_activeCanvas && m_activeCanvas->window()->isVisible())
+                focusActiveCanvas();
+        });
+}
+
+void CaptureController::removeCaptureInput() {
+    if (m_inputInstalled)
+        qApp->removeEventFilter(this);
+    m_inputInstalled = false;
+    disconnect(m_activationObserver);
+}
+
+bool CaptureController::anyWindowVisible() const {
+    return std::any_of(m_windows.begin(), m_windows.end(),
+                       [](const OverlayWindow *window) { return window->isVisible(); });
+}
+
+// Escape and a right press close the capture before any window sees them,
+// unless an alert or a file dialog is up.
+bool CaptureController::eventFilter(QObject *watched, QEvent *event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
+        return false;
+    if (!anyWindowVisible() || QApplication::activeModalWidget())
+        return false;
+    if (type == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+            return false;
+        close();
+        return true;
+    }
+    if (static_cast<QMouseEvent *>(event)->button() != Qt::RightButton)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || !qobject_cast<OverlayWindow *>(widget->window()))
+        return false;
+    close();
+    return true;
+}
+
+void CaptureController::close() {
+    removeCaptureInput();
+    disconnect(m_selectionObservation);
+    if (m_toolbar)
+        m_toolbar->deleteLater();
+    m_toolbar = nullptr;
+    const QList<OverlayWindow *> windows = std::exchange(m_windows, {});
+    for (OverlayWindow *window : windows) {
+        window->close();
+        window->deleteLater();
+    }
+    m_activeCanvas = nullptr;
+    // The canvases still hold the state until their windows are gone.
+    if (m_editor)
+        m_editor.release()->deleteLater();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    if (m_previousWindow)
+        m_focus->activate(*std::exchange(m_previousWindow, std::nullopt));
+}
+
+void CaptureController::showError(const QString &title, const QString &description) {
+    for (OverlayWindow *window : std::as_const(m_windows))
+        window->hide();
+    m_dialogs.alert(title, description);
+}
+
+void CaptureController::restore() {
+    for (OverlayWindow *window : std::as_const(m_windows))
+        window->show();
+    focusActiveCanvas();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "CanvasView.h"
+#include "CaptureSettings.h"
+#include "ToolbarView.h"
+#include "WindowFocus.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+class Dialogs;
+class EditorState;
+class OverlayWindow;
+class QScreen;
+
+// Runs one capture at a time: covers every screen with an overlay window
+// showing its frozen image, wires the shared editor state to the active
+// canvas and the floating toolbar, and takes it all down again, handing the
+// focus back to the window that had it.
+class CaptureController : public QObject {
+    Q_OBJECT
+
+public:
+    using Shot = std::pair<QScreen *, QImage>;
+
+    CaptureController(CaptureSettings &settings, Dialogs &dialogs, QObject *parent = nullptr);
+    ~CaptureController() override;
+
+    // Opens the capture over the given screens, in their order; the canvas
+    // under the pointer (else the first) becomes the active one.
+    void present(const QList<Shot> &shots);
+    // Takes the open capture down; safe when none is open.
+    void close();
+    // Hides the windows and shows a modal alert; the windows stay hidden.
+    void showError(const QString &title, const QString &description);
+    // Shows the hidden windows again, the keyboard back on the active canvas.
+    void restore();
+
+    QString outputFolder() const { return m_settings.outputFolder(); }
+
+    bool isOpen() const { return !m_windows.isEmpty(); }
+    bool busy() const { return m_busy; }
+    const QList<OverlayWindow *> &windows() const { return m_windows; }
+    CanvasView *activeCanvas() const { return m_activeCanvas; }
+    EditorState *editor() const { return m_editor.get(); }
+    ToolbarView *toolbar() const { return m_toolbar; }
+
+    std::function<void(const QString &)> onComplete;
+    std::function<void()> onPermissionRequired;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void activate(CanvasView *canvas, QScreen *screen);
+    void installCaptureInput();
+    void removeCaptureInput();
+    void wireEditor();
+    void focusActiveCanvas();
+    bool anyWindowVisible() const;
+
+    CaptureSettings &m_settings;
+    Dialogs &m_dialogs;
+    std::unique_ptr<WindowFocus> m_focus;
+
+    QList<OverlayWindow *> m_windows;
+    QPointer<ToolbarView> m_toolbar;
+    QPointer<CanvasView> m_activeCanvas;
+    std::unique_ptr<EditorState> m_editor;
+    QMetaObject::Connection m_selectionObservation;
+    QMetaObject::Connection m_activationObserver;
+    bool m_inputInstalled = false;
+    bool m_busy = false;
+    std::optional<WindowFocus::Handle> m_previousWindow;
+};

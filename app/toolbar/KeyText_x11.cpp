@@ -1,0 +1,5 @@
+#include "KeyText.h"
+
+QString KeyText::forPlatform(const QString &text) {
+    return spelledOut(text);
+}

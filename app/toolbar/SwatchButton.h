@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+// One colour of the palette: a dot in a ring that turns full white while the
+// colour is the editor's.
+class SwatchButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    SwatchButton(QString name, QColor color, QWidget *parent = nullptr);
+
+    QString name() const { return m_name; }
+    QColor color() const { return m_color; }
+    bool isRinged() const { return m_ringed; }
+    void setRinged(bool ringed);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_name;
+    QColor m_color;
+    bool m_ringed = false;
+};

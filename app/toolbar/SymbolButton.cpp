@@ -1,0 +1,44 @@
+#include "SymbolButton.h"
+
+#include "Palette.h"
+#include "Symbols.h"
+#include "ToolbarStyle.h"
+
+#include <QPainter>
+
+namespace {
+constexpr qreal kPlateRadius = 8;
+} // namespace
+
+SymbolButton::SymbolButton(QString symbol, QSize box, QWidget *parent)
+    : QAbstractButton(parent), m_symbol(std::move(symbol)), m_box(box) {
+    setFixedSize(box);
+    // The canvas keeps the keyboard: Enter, Escape and the tool letters are its.
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void SymbolButton::setHighlighted(bool highlighted) {
+    if (m_highlighted == highlighted)
+        return;
+    m_highlighted = highlighted;
+    update();
+}
+
+QSize SymbolButton::sizeHint() const {
+    return m_box;
+}
+
+void SymbolButton::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ink = m_highlighted ? QColor(Qt::black) : ToolbarStyle::white(0.86);
+    if (m_highlighted)
+        painter.fillPath(ToolbarStyle::continuousRoundedRect(rect(), kPlateRadius), Palette::mint);
+    if (!isEnabled())
+        ink.setAlphaF(0.28f);
+    else if (isDown())
+        ink.setAlphaF(ink.alphaF() * 0.55f);
+    const qreal side = ToolbarStyle::toolSymbolBox;
+    const QRectF box(QRectF(rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+    Symbols::paint(painter, m_symbol, box, ink, Symbols::Weight::medium);
+}
