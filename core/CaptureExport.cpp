@@ -11,7 +11,40 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <cstring>
+#include <thread>
+
 namespace CaptureExport {
+
+namespace {
+
+// A full screen is tens of megabytes of fresh memory whose page faults cost
+// more than the copy itself; both halves are faulted in and copied at once.
+QImage copyCrop(const QImage &source, const QRect &crop) {
+    QImage image(crop.size(), source.format());
+    if (image.isNull() || source.isNull())
+        return {};
+    const size_t rowBytes = size_t(crop.width()) * size_t(source.depth() / 8);
+    const size_t offset = size_t(crop.x()) * size_t(source.depth() / 8);
+    uchar *target = image.bits();
+    const qsizetype targetStride = image.bytesPerLine();
+    auto copyRows = [&](int first, int last) {
+        for (int y = first; y < last; ++y)
+            std::memcpy(target + y * targetStride, source.constScanLine(crop.y() + y) + offset,
+                        rowBytes);
+    };
+    const int middle = crop.height() / 2;
+    if (size_t(crop.height()) * rowBytes < (size_t(4) << 20)) {
+        copyRows(0, crop.height());
+        return image;
+    }
+    std::thread helper(copyRows, middle, crop.height());
+    copyRows(0, middle);
+    helper.join();
+    return image;
+}
+
+} // namespace
 
 // Only the crop is painted: the background's crop is copied in and the
 // marks are drawn through the full image's point-to-pixel transform shifted
@@ -28,19 +61,15 @@ ExportResult<QImage> render(const QImage &background, QSizeF size,
     if (crop.width() < 1 || crop.height() < 1)
         return ExportError::emptySelection;
 
-    const QImage::Format format = background.hasAlphaChannel()
-                                      ? QImage::Format_ARGB32_Premultiplied
-                                      : QImage::Format_RGB32;
-    QImage image(crop.size(), format);
+    const QImage::Format format =
+        background.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage image = copyCrop(background.convertToFormat(format), crop);
     if (image.isNull())
         return ExportError::render;
 
     QPainter painter;
     if (!painter.begin(&image))
         return ExportError::render;
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPoint(0, 0), background, crop);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.translate(-crop.x(), -crop.y());
     painter.scale(pixels.width() / size.width(), pixels.height() / size.height());
     for (const Annotation &annotation : annotations)

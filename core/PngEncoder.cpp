@@ -171,13 +171,14 @@ public:
             }
             break;
         case Layout::rgbaFromPremultiplied:
-            // Qt's own unpremultiply, so that the file decodes to exactly what
-            // convertToFormat(Format_ARGB32) gives; it runs a few rows at a time to stay in cache.
+            // Qt's converter, not qUnpremultiply(): they round some values differently, and the
+            // file must decode to exactly what convertToFormat(Format_ARGB32) gives. A few rows
+            // at a time, to stay in cache; under 65536 pixels, which Qt would hand to its own
+            // thread pool while this thread waits.
             if (m_chunk.isNull() || y < m_chunkY || y >= m_chunkY + m_chunk.height()) {
-                constexpr int kChunkRows = 16;
-                const QImage view(image.constScanLine(y), width,
-                                  std::min(kChunkRows, image.height() - y),
-                                  int(image.bytesPerLine()), image.format());
+                const int rows = std::clamp(65535 / width, 1, image.height() - y);
+                const QImage view(image.constScanLine(y), width, rows, image.bytesPerLine(),
+                                  image.format());
                 m_chunk = view.convertToFormat(QImage::Format_RGBA8888);
                 if (m_chunk.isNull())
                     throw std::bad_alloc();
@@ -363,16 +364,16 @@ class BitReader {
 public:
     static constexpr size_t kReadAhead = 16;
 
-    BitReader(const uint8_t *data, size_t size) : m_begin(data), m_next(data), m_end(data + size) {}
+    BitReader(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
 
     // Makes at least 56 bits available; false once the reader is far past the end.
     bool refill() {
-        if (m_next > m_end + 8) {
+        if (m_next > m_size + 8) {
             m_count |= 56; // nothing more to read: go on with whatever is there, never past it
             return false;
         }
         uint64_t word;
-        std::memcpy(&word, m_next, 8);
+        std::memcpy(&word, m_data + m_next, 8);
         m_bits |= qFromLittleEndian(word) << m_count;
         m_next += (63 - m_count) >> 3;
         m_count |= 56;
@@ -399,24 +400,26 @@ public:
         m_bits = 0;
         m_count = 0;
     }
-    size_t position() const { return size_t(m_next - m_begin) * 8 - m_count; }
+    size_t position() const { return m_next * 8 - m_count; }
 
 private:
-    const uint8_t *m_begin;
-    const uint8_t *m_next;
-    const uint8_t *m_end;
+    const uint8_t *m_data;
+    size_t m_size;
+    size_t m_next = 0; // the next byte to load
     uint64_t m_bits = 0;
     unsigned m_count = 0;
 };
 
-// Decodes canonical Huffman codes. Each code decodes to an entry: its length in the low 4 bits
-// and, above them, whatever the caller stored for its symbol. 0 means no code.
-class Huffman {
+// Decodes canonical Huffman codes to entries of (symbol << 4 | code length). Codes of up to
+// TableBits bits take one look-up, indexed by the stream's bits, which hold each code most
+// significant bit first; longer ones take a search.
+template <int TableBits, int MaxSymbols> class Huffman {
 public:
-    static constexpr uint32_t kLengthMask = 15;
+    static constexpr uint16_t kBad = 0x1ff0; // symbol 511, which no alphabet has
 
-    // False for lengths that describe no prefix code.
-    template <class Info> bool build(const uint8_t *lengths, int count, Info info) {
+    // False for lengths that describe no prefix code. Unused lengths of an incomplete code
+    // decode to kBad.
+    bool build(const uint8_t *lengths, int count) {
         m_counts.fill(0);
         for (int i = 0; i < count; ++i)
             ++m_counts[lengths[i]];
@@ -434,95 +437,86 @@ public:
             if (lengths[symbol])
                 m_symbols[offsets[lengths[symbol]]++] = uint16_t(symbol);
 
-        // Codes of up to kTableBits bits decode with one look-up, indexed by the stream's
-        // bits, which hold each code most significant bit first.
-        m_table.fill(0);
+        m_table.fill(kBad);
         unsigned code = 0;
         int index = 0;
         for (int len = 1; len <= kMaxBits; ++len, code <<= 1) {
             for (int k = 0; k < m_counts[len]; ++k, ++code, ++index) {
-                const uint32_t entry = info(m_symbols[index]) | uint32_t(len);
-                m_entries[index] = entry;
-                if (len > kTableBits)
+                if (len > TableBits) {
+                    // The code's first TableBits bits send the look-up to the search.
+                    m_table[reversed(code >> (len - TableBits), TableBits)] = 0;
                     continue;
-                unsigned reversed = 0;
-                for (int bit = 0; bit < len; ++bit)
-                    reversed |= ((code >> bit) & 1u) << (len - 1 - bit);
-                for (unsigned i = reversed; i < m_table.size(); i += 1u << len)
+                }
+                const uint16_t entry = uint16_t(m_symbols[index] << 4 | len);
+                for (unsigned i = reversed(code, len); i < m_table.size(); i += 1u << len)
                     m_table[i] = entry;
             }
         }
         return true;
     }
 
-    uint32_t decode(uint64_t bits) const {
-        const uint32_t entry = m_table[bits & (m_table.size() - 1)];
+    uint16_t decode(uint64_t bits) const {
+        const uint16_t entry = m_table[bits & (m_table.size() - 1)];
         return entry ? entry : decodeLong(bits);
     }
 
 private:
-    uint32_t decodeLong(uint64_t bits) const {
+    static constexpr int kMaxBits = 15;
+
+    static unsigned reversed(unsigned code, int length) {
+        static constexpr auto kBytes = [] {
+            std::array<uint8_t, 256> bytes{};
+            for (unsigned i = 0; i < 256; ++i)
+                for (unsigned bit = 0; bit < 8; ++bit)
+                    bytes[i] |= uint8_t(((i >> bit) & 1u) << (7 - bit));
+            return bytes;
+        }();
+        return (unsigned(kBytes[code & 0xff]) << 8 | kBytes[(code >> 8) & 0xff]) >> (16 - length);
+    }
+
+    uint16_t decodeLong(uint64_t bits) const {
         int code = 0, first = 0, index = 0;
         for (int len = 1; len <= kMaxBits; ++len) {
             code |= int((bits >> (len - 1)) & 1);
             const int count = m_counts[len];
-            if (code - first < count)
-                return m_entries[index + code - first];
+            if (code - first < count) {
+                const size_t at = size_t(index + code - first);
+                return at < m_symbols.size() ? uint16_t(m_symbols[at] << 4 | len) : kBad;
+            }
             index += count;
             first = (first + count) << 1;
             code <<= 1;
         }
-        return 0;
+        return kBad;
     }
 
-    static constexpr int kMaxBits = 15;
-    static constexpr int kTableBits = 11;
-    std::array<uint16_t, kMaxBits + 1> m_counts{};
-    std::array<uint16_t, 288> m_symbols{};
-    std::array<uint32_t, 288> m_entries{}; // in code order, like m_symbols
-    std::array<uint32_t, 1 << kTableBits> m_table{};
+    std::array<uint16_t, kMaxBits + 1> m_counts;
+    std::array<uint16_t, MaxSymbols> m_symbols; // ordered by code
+    std::array<uint16_t, 1 << TableBits> m_table;
 };
 
-constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+using LiteralCodes = Huffman<11, 288>;
+using DistanceCodes = Huffman<10, 30>;
+using LengthCodes = Huffman<7, 19>;
+
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                      15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                      67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
-                                        33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
-                                        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint16_t kDistanceBase[30] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-// Literal/length entries: extra bits at 4, flags at 8, bytes produced (1 for a literal) at 16.
-// Distance entries: extra bits at 4, flags at 8, distance base at 16.
-constexpr uint32_t kMatch = 1u << 8;
-constexpr uint32_t kEndOfBlock = 1u << 9;
-constexpr uint32_t kInvalid = 1u << 10;
+struct BlockCodes {
+    LiteralCodes literals;
+    DistanceCodes distances;
+    LengthCodes lengths;
+};
 
-uint32_t literalInfo(int symbol) {
-    if (symbol < 256)
-        return 1u << 16;
-    if (symbol == 256)
-        return kEndOfBlock;
-    if (symbol > 285)
-        return kInvalid;
-    return uint32_t(kLengthBase[symbol - 257]) << 16 | kMatch |
-           uint32_t(kLengthExtra[symbol - 257]) << 4;
-}
-
-uint32_t distanceInfo(int symbol) {
-    if (symbol >= 30)
-        return kInvalid;
-    return uint32_t(kDistanceBase[symbol]) << 16 | uint32_t(kDistanceExtra[symbol]) << 4;
-}
-
-bool buildCodes(const uint8_t *lengths, int literalCount, int distanceCount, Huffman &literals,
-                Huffman &distances) {
-    return literals.build(lengths, literalCount, literalInfo) &&
-           distances.build(lengths + literalCount, distanceCount, distanceInfo);
-}
-
-bool readDynamicCodes(BitReader &in, Huffman &literals, Huffman &distances) {
+bool readDynamicCodes(BitReader &in, BlockCodes &codes) {
     const int literalCount = int(in.take(5)) + 257;
     const int distanceCount = int(in.take(5)) + 1;
     const int lengthCodeCount = int(in.take(4)) + 4;
@@ -533,19 +527,18 @@ bool readDynamicCodes(BitReader &in, Huffman &literals, Huffman &distances) {
     uint8_t lengthCodeLengths[19] = {};
     for (int i = 0; i < lengthCodeCount; ++i)
         lengthCodeLengths[kOrder[i]] = uint8_t(in.take(3));
-    Huffman lengthCodes;
-    if (!lengthCodes.build(lengthCodeLengths, 19, [](int symbol) { return uint32_t(symbol) << 16; }))
+    if (!codes.lengths.build(lengthCodeLengths, 19))
         return false;
 
     uint8_t lengths[286 + 30];
     const int total = literalCount + distanceCount;
     for (int i = 0; i < total;) {
         in.refill();
-        const uint32_t entry = lengthCodes.decode(in.bits());
-        if (!entry)
+        const uint16_t entry = codes.lengths.decode(in.bits());
+        const int symbol = entry >> 4;
+        if (symbol > 18)
             return false;
-        in.consume(entry & Huffman::kLengthMask);
-        const uint32_t symbol = entry >> 16;
+        in.consume(entry & 15u);
         if (symbol < 16) {
             lengths[i++] = uint8_t(symbol);
             continue;
@@ -567,119 +560,190 @@ bool readDynamicCodes(BitReader &in, Huffman &literals, Huffman &distances) {
         std::fill_n(lengths + i, repeat, value);
         i += repeat;
     }
-    return lengths[256] != 0 && buildCodes(lengths, literalCount, distanceCount, literals, distances);
+    return lengths[256] != 0 && codes.literals.build(lengths, literalCount) &&
+           codes.distances.build(lengths + literalCount, distanceCount);
 }
 
-void useFixedCodes(Huffman &literals, Huffman &distances) {
+void useFixedCodes(BlockCodes &codes) {
     uint8_t lengths[288 + 30];
     std::fill_n(lengths, 144, uint8_t(8));
     std::fill_n(lengths + 144, 112, uint8_t(9));
     std::fill_n(lengths + 256, 24, uint8_t(7));
     std::fill_n(lengths + 280, 8, uint8_t(8));
     std::fill_n(lengths + 288, 30, uint8_t(5));
-    buildCodes(lengths, 288, 30, literals, distances);
+    codes.literals.build(lengths, 288);
+    codes.distances.build(lengths + 288, 30);
 }
 
-// Follows one Huffman-coded block to its end-of-block code, counting the bytes it stands for.
-// Literals and matches take the same branch-free path: which one comes next is unpredictable.
-bool skipCodedBlock(BitReader &reader, const Huffman &literals, const Huffman &distances,
-                    size_t &produced) {
-    BitReader in = reader; // a local copy stays in registers
-    size_t count = produced;
-    uint32_t invalid = 0;
-    for (;;) {
-        if (!in.refill())
-            return false;
-        // A length, its extra bits, a distance code and its extra bits: 48 bits at most.
-        uint64_t bits = in.bits();
-        const uint32_t entry = literals.decode(bits);
-        if (entry & (kEndOfBlock | kInvalid) || !entry) {
-            if (!(entry & kEndOfBlock))
-                return false;
-            in.consume(entry & Huffman::kLengthMask);
-            break;
+enum class Step { more, blockEnd, error };
+
+// Reads one code of a Huffman-coded block (a few when they are literals) and counts the bytes
+// it stands for.
+inline Step step(BitReader &in, const BlockCodes &codes, size_t &count) {
+    if (!in.refill())
+        return Step::error;
+    uint64_t bits = in.bits();
+    uint16_t entry = codes.literals.decode(bits);
+    if (entry < 256 << 4) {
+        in.consume(entry & 15u);
+        ++count;
+        // Literals come in runs; the 41 bits left hold two more.
+        for (int more = 0; more < 2; ++more) {
+            entry = codes.literals.decode(in.bits());
+            if (entry >= 256 << 4)
+                break;
+            in.consume(entry & 15u);
+            ++count;
         }
-        const uint32_t match = (entry >> 8) & 1;
-        const unsigned length = entry & Huffman::kLengthMask;
-        const unsigned lengthExtra = (entry >> 4) & 15;
-        bits >>= length;
-        const size_t bytes = (entry >> 16) + (bits & ((1u << lengthExtra) - 1));
-        bits >>= lengthExtra;
-        // For a literal this reads whatever follows; `match` drops it.
-        const uint32_t distance = distances.decode(bits);
-        const unsigned distanceLength = distance & Huffman::kLengthMask;
-        const unsigned distanceExtra = (distance >> 4) & 15;
-        const size_t offset =
-            (distance >> 16) + ((bits >> distanceLength) & ((1u << distanceExtra) - 1));
-        invalid |= match & (uint32_t(distance == 0 || (distance & kInvalid)) | uint32_t(offset > count));
-        in.consume(length + match * (lengthExtra + distanceLength + distanceExtra));
-        count += bytes;
+        return Step::more;
     }
-    if (invalid)
-        return false;
-    reader = in;
-    produced = count;
-    return true;
+    const int symbol = (entry >> 4) - 257;
+    if (symbol < 0) {
+        in.consume(entry & 15u);
+        return Step::blockEnd;
+    }
+    if (symbol >= 29)
+        return Step::error;
+    // A length, its extra bits, a distance code and its extra bits: 48 bits at most.
+    const unsigned length = entry & 15u;
+    const unsigned lengthExtra = kLengthExtra[symbol];
+    bits >>= length;
+    const size_t bytes = kLengthBase[symbol] + (bits & ((1u << lengthExtra) - 1));
+    bits >>= lengthExtra;
+    const uint16_t distance = codes.distances.decode(bits);
+    const int code = distance >> 4;
+    if (code >= 30)
+        return Step::error;
+    const unsigned distanceLength = distance & 15u;
+    const unsigned distanceExtra = kDistanceExtra[code];
+    const size_t offset =
+        kDistanceBase[code] + ((bits >> distanceLength) & ((1u << distanceExtra) - 1));
+    if (offset > count)
+        return Step::error;
+    in.consume(length + lengthExtra + distanceLength + distanceExtra);
+    count += bytes;
+    return Step::more;
 }
 
-struct StreamEnds {
-    size_t finalBlockBit; // the final block's BFINAL bit
-    size_t endBit;        // one past the end-of-block code of the final block
+// Follows a raw deflate stream block by block to find where its last block starts and where it
+// ends. Only the codes are read; nothing is decoded into memory.
+class StreamWalk {
+public:
+    // `data` needs BitReader::kReadAhead zero bytes after its end.
+    StreamWalk(const uint8_t *data, size_t size, size_t decodedSize)
+        : m_in(data, size), m_size(size), m_decodedSize(decodedSize) {}
+
+    // Reads block headers, passing over stored blocks, until inside a Huffman-coded block or
+    // at the end of the stream.
+    void enterBlock() {
+        while (m_state == State::between) {
+            m_blockBit = m_in.position();
+            if (m_blockBit >= m_size * 8) {
+                m_state = State::failed;
+                return;
+            }
+            const uint32_t header = m_in.take(3);
+            m_final = header & 1;
+            const uint32_t type = header >> 1;
+            if (type == 0) {
+                m_in.alignToByte();
+                const uint32_t length = m_in.take(16);
+                if ((length ^ 0xffffu) != m_in.take(16)) {
+                    m_state = State::failed;
+                    return;
+                }
+                m_in.skipBytes(length);
+                m_produced += length;
+                endBlock();
+            } else if (type == 1) {
+                useFixedCodes(m_codes);
+                m_state = State::coded;
+            } else if (type == 2 && readDynamicCodes(m_in, m_codes)) {
+                m_state = State::coded;
+            } else {
+                m_state = State::failed;
+            }
+        }
+    }
+
+    // Goes on to the end of the stream.
+    void finish() {
+        for (enterBlock(); m_state == State::coded; enterBlock()) {
+            BitReader in = m_in; // a local copy stays in registers
+            size_t count = m_produced;
+            Step result;
+            while ((result = step(in, m_codes, count)) == Step::more) {
+            }
+            m_in = in;
+            m_produced = count;
+            stepped(result);
+        }
+    }
+
+    bool succeeded() const { return m_state == State::done; }
+    size_t finalBlockBit() const { return m_blockBit; }
+    size_t endBit() const { return m_in.position(); }
+
+private:
+    enum class State { between, coded, done, failed };
+
+    void stepped(Step result) {
+        if (result == Step::error)
+            m_state = State::failed;
+        else if (result == Step::blockEnd)
+            endBlock();
+    }
+
+    void endBlock() {
+        if (!m_final) {
+            m_state = State::between;
+            return;
+        }
+        const size_t end = m_in.position();
+        const bool whole =
+            m_produced == m_decodedSize && end <= m_size * 8 && (end + 7) / 8 == m_size;
+        m_state = whole ? State::done : State::failed;
+    }
+
+    BitReader m_in;
+    size_t m_size;
+    size_t m_decodedSize;
+    size_t m_produced = 0;
+    size_t m_blockBit = 0;
+    bool m_final = false;
+    State m_state = State::between;
+    BlockCodes m_codes;
 };
 
-// Where the last block of a raw deflate stream of `decodedSize` bytes starts and where the stream
-// ends. Only the codes are read, to find the block edges; nothing is decoded into memory.
-// `data` needs BitReader::kReadAhead zero bytes after its end.
-std::optional<StreamEnds> findStreamEnds(const uint8_t *data, size_t size, size_t decodedSize) {
-    BitReader in(data, size);
-    Huffman literals, distances;
-    size_t produced = 0;
-    for (;;) {
-        const size_t blockBit = in.position();
-        if (blockBit >= size * 8)
-            return std::nullopt;
-        const uint32_t header = in.take(3);
-        const uint32_t type = header >> 1;
-        if (type == 0) {
-            in.alignToByte();
-            const uint32_t length = in.take(16);
-            if ((length ^ 0xffffu) != in.take(16))
-                return std::nullopt;
-            in.skipBytes(length);
-            produced += length;
-        } else if (type == 1) {
-            useFixedCodes(literals, distances);
-            if (!skipCodedBlock(in, literals, distances, produced))
-                return std::nullopt;
-        } else if (type != 2 || !readDynamicCodes(in, literals, distances) ||
-                   !skipCodedBlock(in, literals, distances, produced)) {
-            return std::nullopt;
-        }
-        if (header & 1) {
-            const size_t end = in.position();
-            if (produced != decodedSize || end > size * 8 || (end + 7) / 8 != size)
-                return std::nullopt;
-            return StreamEnds{blockBit, end};
-        }
-    }
+// A raw deflate stream that another one will follow.
+struct Joint {
+    uint8_t *data; // followed by room for 5 more bytes, then kReadAhead zero bytes
+    size_t size;   // grows by the padding
+    size_t decodedSize;
+};
+
+// Once walked: the final block becomes an ordinary one, and an empty stored block (three zero
+// bits, padding, LEN 0, NLEN 0xffff) brings the stream to a byte boundary.
+void join(Joint &joint, const StreamWalk &walk) {
+    uint8_t *data = joint.data;
+    data[walk.finalBlockBit() >> 3] &= uint8_t(~(1u << (walk.finalBlockBit() & 7)));
+    const unsigned used = unsigned(walk.endBit() & 7);
+    if (used == 0)
+        return;
+    data[joint.size - 1] &= uint8_t((1u << used) - 1);
+    if (8 - used < 3)
+        data[joint.size++] = 0;
+    for (uint8_t byte : {0x00, 0x00, 0xff, 0xff})
+        data[joint.size++] = byte;
 }
 
-// Lets another raw stream follow this one: its final block becomes an ordinary one, and an empty
-// stored block (three zero bits, padding, LEN 0, NLEN 0xffff) brings it to a byte boundary.
-// Needs room for 5 more bytes, and BitReader::kReadAhead zero bytes after the data.
-bool makeJoinable(uint8_t *data, size_t &size, size_t decodedSize) {
-    const std::optional<StreamEnds> ends = findStreamEnds(data, size, decodedSize);
-    if (!ends)
+// Lets another raw stream follow this one. False if it could not be walked.
+bool makeJoinable(Joint &joint) {
+    auto walk = std::make_unique<StreamWalk>(joint.data, joint.size, joint.decodedSize);
+    walk->finish();
+    if (!walk->succeeded())
         return false;
-    data[ends->finalBlockBit >> 3] &= uint8_t(~(1u << (ends->finalBlockBit & 7)));
-    const unsigned used = unsigned(ends->endBit & 7);
-    if (used == 0)
-        return true;
-    data[size - 1] &= uint8_t((1u << used) - 1);
-    if (8 - used < 3)
-        data[size++] = 0;
-    for (uint8_t byte : {0x00, 0x00, 0xff, 0xff})
-        data[size++] = byte;
+    join(joint, *walk);
     return true;
 }
 
@@ -821,25 +885,26 @@ QByteArray encodeSource(const Source &source, const Options &options, int thread
             const Buffer filtered = allocate(maxSliceBytes + kRowSlack);
             const size_t bound =
                 libdeflate_deflate_compress_bound(compressor.handle, maxSliceBytes);
-            const Buffer deflated = allocate(bound + BitReader::kReadAhead);
+            const Buffer deflated = allocate(bound + 5 + BitReader::kReadAhead);
             for (int i; !failed && (i = next++) < sliceCount;) {
                 Slice &slice = slices[size_t(i)];
                 const size_t length =
                     filterer.run(slice.firstRow, slice.endRow, filtered.get(), slice.adler);
-                size_t size = libdeflate_deflate_compress(compressor.handle, filtered.get(), length,
-                                                          deflated.get(), bound);
-                if (size == 0) {
+                Joint joint{deflated.get(), 0, length};
+                joint.size = libdeflate_deflate_compress(compressor.handle, filtered.get(), length,
+                                                         joint.data, bound);
+                if (joint.size == 0) {
                     failed = true;
                     return;
                 }
-                if (i + 1 < sliceCount) {
-                    std::fill_n(deflated.get() + size, BitReader::kReadAhead, uint8_t(0));
-                    if (!makeJoinable(deflated.get(), size, length)) {
+                if (i + 1 < sliceCount) { // the last slice stays final
+                    std::fill_n(joint.data + joint.size, 5 + BitReader::kReadAhead, uint8_t(0));
+                    if (!makeJoinable(joint)) {
                         unjoinable = failed = true;
                         return;
                     }
                 }
-                slice.deflated.assign(deflated.get(), deflated.get() + size);
+                slice.deflated.assign(joint.data, joint.data + joint.size);
             }
         } catch (...) {
             failed = true;
@@ -849,6 +914,7 @@ QByteArray encodeSource(const Source &source, const Options &options, int thread
     if (unjoinable) {
         // Only a libdeflate writing something this walk does not know could get here; a single
         // slice needs no walk.
+        qWarning("PngEncoder: could not walk a deflated slice; encoding in one piece");
         Options whole = options;
         whole.slices = 1;
         return encodeSource(source, whole, 1);

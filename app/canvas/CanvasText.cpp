@@ -22,6 +22,7 @@ constexpr double kFieldMinHeight = 38;
 constexpr double kFontFactor = 6;
 constexpr double kFontFloor = 18;
 constexpr double kBackgroundAlpha = 0.75;
+constexpr double kPlaceholderAlpha = 0.55;
 
 } // namespace
 
@@ -49,6 +50,8 @@ void CanvasView::openTextEntry(QPointF origin) {
     QPalette palette = field->palette();
     palette.setColor(QPalette::Text, m_textColor);
     palette.setColor(QPalette::Base, QColor::fromRgbF(0, 0, 0, kBackgroundAlpha));
+    // Light like a placeholder on a dark panel, not the palette's default dark grey.
+    palette.setColor(QPalette::PlaceholderText, QColor::fromRgbF(1, 1, 1, kPlaceholderAlpha));
     field->setPalette(palette);
     field->setFrame(false);
     field->setAccessibleName(textFieldName);

@@ -67,18 +67,7 @@ void CanvasView::scheduleRepaint() {
         if (m_shown.hint != hintVisible())
             region += hintRect().toAlignedRect().adjusted(-2, -2, 2, 2);
         region += RepaintRegions::markChange(m_shown.pending, m_pending);
-
-        const QList<Annotation> &marks = m_history.annotations;
-        const QList<Annotation> &shown = m_shown.marks;
-        if (marks.size() != shown.size() || marks.constData() != shown.constData()) {
-            qsizetype same = 0;
-            while (same < marks.size() && same < shown.size() && marks[same] == shown[same])
-                ++same;
-            for (qsizetype i = same; i < shown.size(); ++i)
-                region += RepaintRegions::markBounds(shown[i]).toAlignedRect();
-            for (qsizetype i = same; i < marks.size(); ++i)
-                region += RepaintRegions::markBounds(marks[i]).toAlignedRect();
-        }
+        region += RepaintRegions::marksChange(m_shown.marks, m_history.annotations);
     }
     m_shown = Shown{size(), m_selection, hintVisible(), m_pending, m_history.annotations};
 

@@ -18,19 +18,19 @@ void FrozenLayer::sync(const QList<Annotation> &marks, QSizeF viewSize) {
         m_viewSize = viewSize;
         m_scale = QPointF(viewSize.width() > 0 ? m_screenshot.width() / viewSize.width() : 1,
                           viewSize.height() > 0 ? m_screenshot.height() / viewSize.height() : 1);
-        m_image = m_screenshot.copy();
+        // Shares the screenshot's pixels until the first mark is drawn.
+        m_image = m_screenshot;
         m_marks = marks;
         drawMarks(0, QRectF());
         if (!m_dimmed.isNull())
             dim(m_image.rect());
         return;
     }
-    if (marks.size() == m_marks.size() && marks.constData() == m_marks.constData())
+    const qsizetype same = RepaintRegions::sharedPrefix(m_marks, marks);
+    if (same == m_marks.size() && same == marks.size()) {
+        m_marks = marks; // shares the list, so the next look is quick
         return;
-
-    qsizetype same = 0;
-    while (same < marks.size() && same < m_marks.size() && marks[same] == m_marks[same])
-        ++same;
+    }
     QRectF area;
     for (qsizetype i = same; i < m_marks.size(); ++i)
         area |= RepaintRegions::markBounds(m_marks[i]);

@@ -28,7 +28,17 @@ OverlayWindow::OverlayWindow(QScreen *screen)
     windowHandle()->installEventFilter(this);
 }
 
-OverlayWindow::~OverlayWindow() = default;
+namespace {
+
+// The one overlay holding the keyboard grab. An ungrab ends whichever grab
+// the application holds, so only the holder may release it.
+QPointer<OverlayWindow> keyboardHolder;
+
+} // namespace
+
+OverlayWindow::~OverlayWindow() {
+    releaseKeyboardGrab();
+}
 
 void OverlayWindow::setCanvas(CanvasView *canvas) {
     if (canvas == m_canvas)
@@ -54,15 +64,24 @@ bool OverlayWindow::eventFilter(QObject *watched, QEvent *event) {
 void OverlayWindow::takeKeyboard() {
     raise();
     activateWindow();
-    // Some window managers do not give a borderless tool window the focus;
-    // grabbing the keyboard at the native window keeps keys coming here (and
-    // on to the focused child) regardless. Hiding the window ends the grab.
-    if (QWindow *window = windowHandle())
-        window->setKeyboardGrabEnabled(true);
+    // Some window managers do not give a borderless tool window the focus.
+    // A grab on the native window (not QWidget::grabKeyboard, which would
+    // bypass the focused child) keeps the keys coming here regardless.
+    QWindow *window = windowHandle();
+    if (window && window->setKeyboardGrabEnabled(true))
+        keyboardHolder = this;
 }
 
-void OverlayWindow::hideEvent(QHideEvent *event) {
+void OverlayWindow::releaseKeyboardGrab() {
+    if (keyboardHolder != this)
+        return;
+    keyboardHolder = nullptr;
     if (QWindow *window = windowHandle())
         window->setKeyboardGrabEnabled(false);
+}
+
+// A hidden window cannot keep the keyboard: alerts and file dialogs need it.
+void OverlayWindow::hideEvent(QHideEvent *event) {
+    releaseKeyboardGrab();
     QWidget::hideEvent(event);
 }

@@ -25,8 +25,10 @@ public:
     // Makes `canvas` the window's content; the window owns it from now on.
     void setCanvas(CanvasView *canvas);
 
-    // Brings the window to the front with the keyboard focus.
+    // Brings the window to the front with the keyboard focus; it keeps the
+    // keyboard until another overlay takes it or the window is hidden.
     void takeKeyboard();
+    void releaseKeyboardGrab();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -201,6 +201,25 @@ QRegion markChange(const std::optional<Annotation> &before,
     return mark(*before).united(mark(*after));
 }
 
+qsizetype sharedPrefix(const QList<Annotation> &before, const QList<Annotation> &after) {
+    if (before.size() == after.size() && before.constData() == after.constData())
+        return before.size();
+    qsizetype same = 0;
+    while (same < before.size() && same < after.size() && before[same] == after[same])
+        ++same;
+    return same;
+}
+
+QRegion marksChange(const QList<Annotation> &before, const QList<Annotation> &after) {
+    const qsizetype same = sharedPrefix(before, after);
+    QList<QRegion> parts;
+    for (qsizetype i = same; i < before.size(); ++i)
+        parts.append(QRegion(markBounds(before[i]).toAlignedRect()));
+    for (qsizetype i = same; i < after.size(); ++i)
+        parts.append(QRegion(markBounds(after[i]).toAlignedRect()));
+    return unite(std::move(parts));
+}
+
 QRegion selectionChange(const std::optional<QRectF> &before, const std::optional<QRectF> &after,
                         const QRect &bounds) {
     const bool dimmedBefore = isDimmed(before);

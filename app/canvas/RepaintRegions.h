@@ -2,6 +2,7 @@
 
 #include "Annotation.h"
 
+#include <QList>
 #include <QRect>
 #include <QRectF>
 #include <QRegion>
@@ -24,6 +25,12 @@ QRegion mark(const Annotation &mark);
 // What differs on screen when the mark being dragged out goes from `before`
 // to `after`. A pen or marker stroke that only grew costs its new segments.
 QRegion markChange(const std::optional<Annotation> &before, const std::optional<Annotation> &after);
+
+// How many marks at the start of the two lists are the same.
+qsizetype sharedPrefix(const QList<Annotation> &before, const QList<Annotation> &after);
+
+// What differs on screen when the committed marks go from `before` to `after`.
+QRegion marksChange(const QList<Annotation> &before, const QList<Annotation> &after);
 
 // What differs in the dimming, outline and corner marks when the selection
 // goes from `before` to `after` (none: no selection) on a canvas of `bounds`.

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QStringList>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,24 @@ QImage pattern(QSize size, QImage::Format format, bool translucent) {
         }
     }
     return image.convertToFormat(format);
+}
+
+QStringList warnings;
+
+void recordWarning(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        warnings << message;
+}
+
+// Fails the test when the encoder warns: its fallback to a single slice would otherwise hide a
+// walk that went wrong behind a valid file.
+QByteArray encodeChecked(const QImage &image, const Options &options = Options{}) {
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    QByteArray png = PngEncoder::encode(image, options);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    return png;
 }
 
 QImage decode(const QByteArray &png) {
@@ -121,8 +140,13 @@ Header readHeader(const QByteArray &png) {
     const auto *bytes = reinterpret_cast<const uchar *>(png.constData()) + 16;
     if (png.size() < 33)
         return {};
-    return {qFromBigEndian<std::uint32_t>(bytes), qFromBigEndian<std::uint32_t>(bytes + 4),
-            bytes[8], bytes[9], bytes[10], bytes[11], bytes[12]};
+    return {qFromBigEndian<std::uint32_t>(bytes),
+            qFromBigEndian<std::uint32_t>(bytes + 4),
+            bytes[8],
+            bytes[9],
+            bytes[10],
+            bytes[11],
+            bytes[12]};
 }
 
 // The filtered scanlines inside the IDAT chunks. zlib checks the stream and its Adler-32.
@@ -152,7 +176,9 @@ struct RoundTrip {
     Options options = {};
 };
 
-void PrintTo(const RoundTrip &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const RoundTrip &c, std::ostream *os) {
+    *os << c.name;
+}
 
 Options sliced(int slices, int level = 1, RowFilter filter = RowFilter::up) {
     Options options;
@@ -202,7 +228,7 @@ TEST_P(PngRoundTrip, DecodesToTheSamePixels) {
     const RoundTrip &c = GetParam();
     const QImage image = pattern(c.size, c.format, c.translucent);
     ASSERT_EQ(image.format(), c.format);
-    const QByteArray png = PngEncoder::encode(image, c.options);
+    const QByteArray png = encodeChecked(image, c.options);
     ASSERT_FALSE(png.isEmpty());
     const QImage decoded = decode(png);
     ASSERT_FALSE(decoded.isNull());
@@ -218,7 +244,7 @@ TEST(PngEncoder, ScreenshotsRoundTripThroughEverySlicing) {
         const QImage expected = shot.convertToFormat(QImage::Format_ARGB32);
         for (int slices : {0, 1, 2, 5}) {
             SCOPED_TRACE(testing::Message() << "alpha " << alpha << ", slices " << slices);
-            EXPECT_EQ(difference(expected, decode(PngEncoder::encode(shot, sliced(slices)))), "");
+            EXPECT_EQ(difference(expected, decode(encodeChecked(shot, sliced(slices)))), "");
         }
     }
 }
@@ -234,7 +260,7 @@ TEST(PngEncoder, KeepsStraightAlphaExactly) {
         image.setPixel(x, 0, pixels[x]);
         image.setPixel(4 - x, 1, pixels[x]);
     }
-    const QImage decoded = decode(PngEncoder::encode(image));
+    const QImage decoded = decode(encodeChecked(image));
     ASSERT_EQ(decoded.size(), image.size());
     for (int x = 0; x < 5; ++x) {
         EXPECT_EQ(decoded.pixel(x, 0), pixels[x]) << "alpha " << qAlpha(pixels[x]);
@@ -249,7 +275,9 @@ struct ColourCase {
     int colourType;
 };
 
-void PrintTo(const ColourCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ColourCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 const ColourCase colourCases[] = {
     {"Rgb32", QImage::Format_RGB32, {-1, -1}, 2},
@@ -273,7 +301,7 @@ TEST_P(PngColourType, IsRgbOnlyWhenEveryPixelIsOpaque) {
     if (c.translucentPixel.x() >= 0)
         image.setPixel(c.translucentPixel, qRgba(10, 20, 30, 254));
     image = image.convertToFormat(c.format);
-    const QByteArray png = PngEncoder::encode(image);
+    const QByteArray png = encodeChecked(image);
     const Header header = readHeader(png);
     EXPECT_EQ(header.colourType, c.colourType);
     EXPECT_EQ(header.bitDepth, 8);
@@ -302,7 +330,9 @@ struct StreamCase {
     bool translucent;
 };
 
-void PrintTo(const StreamCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const StreamCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 const StreamCase streamCases[] = {
     {"Default", {}, false},
@@ -320,8 +350,8 @@ class PngStream : public ::testing::TestWithParam<StreamCase> {};
 TEST_P(PngStream, IsWellFormed) {
     const StreamCase &c = GetParam();
     const QSize size(311, 263);
-    const QByteArray png = PngEncoder::encode(pattern(size, QImage::Format_ARGB32, c.translucent),
-                                              c.options);
+    const QByteArray png =
+        encodeChecked(pattern(size, QImage::Format_ARGB32, c.translucent), c.options);
     const std::optional<std::vector<Chunk>> chunks = parseChunks(png);
     ASSERT_TRUE(chunks);
     ASSERT_GE(chunks->size(), 3u);
@@ -364,7 +394,7 @@ TEST(PngEncoder, ScreenshotSizeIsCloseToZlibDefault) {
     for (bool alpha : {false, true}) {
         SCOPED_TRACE(alpha ? "translucent" : "opaque");
         const QImage shot = makeScreenshot({2560, 1440}, alpha);
-        const QByteArray png = PngEncoder::encode(shot);
+        const QByteArray png = encodeChecked(shot);
         ASSERT_FALSE(png.isEmpty());
         const QByteArray reference = qtPng(shot);
         ASSERT_FALSE(reference.isEmpty());
