@@ -73,12 +73,12 @@ void CanvasView::paintEvent(QPaintEvent *event) {
     // cuts, and dimmed pixels under the mark being dragged out (painted above
     // the image but below the dimming), are copied plain and dimmed live.
     QList<QRectF> live;
+    const QImage &shaded = dimmed ? m_layer->dimmedImage() : plain;
     for (const QRect &area : region) {
         if (!dimmed) {
             copy(painter, plain, scale, QRectF(area));
             continue;
         }
-        const QImage &shaded = m_layer->dimmedImage();
         copy(painter, plain, scale, QRectF(area).intersected(shade.whole));
         for (const QRectF &edge : PixelRects::subtract(QRectF(area), shade.whole)) {
             for (const QRectF &outside : PixelRects::subtract(edge, shade.touched)) {

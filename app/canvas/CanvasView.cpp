@@ -2,20 +2,10 @@
 
 #include "EditorState.h"
 #include "FrozenLayer.h"
+#include "KeyText.h"
 #include "RepaintRegions.h"
 
 #include <QLineEdit>
-
-namespace {
-
-// The labels are written with the Mac's key glyphs; here the user presses
-// Ctrl, so "⌘A" reads "Ctrl+A". (The toolbar has a general helper for this;
-// the canvas does not depend on the toolbar, and needs only ⌘.)
-QString withKeyNames(QString text) {
-    return text.replace(QStringLiteral("⌘"), QStringLiteral("Ctrl+"));
-}
-
-} // namespace
 
 CanvasView::CanvasView(const QImage &screenshot, EditorState &editor, QWidget *parent)
     : QWidget(parent), m_screenshot(screenshot), m_editor(editor),
@@ -32,9 +22,9 @@ CanvasView::CanvasView(const QImage &screenshot, EditorState &editor, QWidget *p
 CanvasView::~CanvasView() = default;
 
 const QString &CanvasView::selectingLabel() {
-    static const QString text =
-        withKeyNames(QStringLiteral("Selecionar área. Arraste na tela. Esc ou botão direito "
-                                    "cancela. ⌘A seleciona a tela inteira."));
+    static const QString text = KeyText::forPlatform(
+        QStringLiteral("Selecionar área. Arraste na tela. Esc ou botão direito "
+                       "cancela. ⌘A seleciona a tela inteira."));
     return text;
 }
 
@@ -47,8 +37,8 @@ const QString &CanvasView::selectedLabel() {
 
 const QString &CanvasView::hintText() {
     static const QString text =
-        withKeyNames(QStringLiteral("Arraste para selecionar  ·  Esc ou botão direito para "
-                                    "cancelar  ·  ⌘A tela inteira"));
+        KeyText::forPlatform(QStringLiteral("Arraste para selecionar  ·  Esc ou botão direito para "
+                                            "cancelar  ·  ⌘A tela inteira"));
     return text;
 }
 

@@ -9,9 +9,16 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+namespace {
+
+// The one overlay holding the keyboard grab. An ungrab ends whichever grab
+// the application holds, so only the holder may release it.
+QPointer<OverlayWindow> keyboardHolder;
+
+} // namespace
+
 OverlayWindow::OverlayWindow(QScreen *screen)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(titlePrefix + screen->name());
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -27,14 +34,6 @@ OverlayWindow::OverlayWindow(QScreen *screen)
     create();
     windowHandle()->installEventFilter(this);
 }
-
-namespace {
-
-// The one overlay holding the keyboard grab. An ungrab ends whichever grab
-// the application holds, so only the holder may release it.
-QPointer<OverlayWindow> keyboardHolder;
-
-} // namespace
 
 OverlayWindow::~OverlayWindow() {
     releaseKeyboardGrab();
