@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QSet>
 #include <QStringList>
 #include <QtEndian>
 
@@ -411,6 +412,32 @@ TEST(PngEncoder, ScreenshotSizeIsCloseToZlibDefault) {
                 stream += chunk.data.size();
         EXPECT_LE(stream, (qCompress(rows, -1).size() - 4) * 11 / 10);
     }
+}
+
+// --- The screenshot the size test and the benchmark stand on ---------------------------------
+
+TEST(Screenshot, IsTheSameEveryTimeAndLooksLikeAGrab) {
+    const QImage opaque = makeScreenshot({800, 500});
+    EXPECT_EQ(opaque, makeScreenshot({800, 500}));
+    EXPECT_EQ(opaque.format(), QImage::Format_RGB32);
+    QSet<QRgb> colours;
+    for (int y = 0; y < opaque.height(); y += 2)
+        for (int x = 0; x < opaque.width(); x += 2)
+            colours.insert(opaque.pixel(x, y));
+    // Anti-aliased text, gradients and a photo: far more than a few flat colours.
+    EXPECT_GT(colours.size(), 5000);
+
+    const QImage translucent = makeScreenshot({800, 500}, true);
+    EXPECT_EQ(translucent.format(), QImage::Format_ARGB32_Premultiplied);
+    int clear = 0, partial = 0, solid = 0;
+    for (int y = 0; y < translucent.height(); ++y)
+        for (int x = 0; x < translucent.width(); ++x) {
+            const int alpha = qAlpha(translucent.pixel(x, y));
+            (alpha == 0 ? clear : alpha == 255 ? solid : partial) += 1;
+        }
+    EXPECT_GT(clear, 0);
+    EXPECT_GT(partial, 1000);
+    EXPECT_GT(solid, translucent.width() * translucent.height() / 2);
 }
 
 } // namespace

@@ -309,7 +309,7 @@ QImage makeScreenshot(QSize pixels, bool withAlpha) {
     if (withAlpha) {
         QLinearGradient fade(w * 0.5, h * 0.5, w, 0);
         fade.setColorAt(0, QColor(0, 0, 0, 0));
-        fade.setColorAt(1, QColor(0, 0, 0, 255));
+        fade.setColorAt(0.8, QColor(0, 0, 0, 255));
         p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         p.fillRect(QRectF(0, 0, w, h), fade);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
