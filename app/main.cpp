@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -40,6 +41,12 @@ int main(int argc, char **argv) {
         for (int i = 2; i < argc; ++i)
             arguments.append(QString::fromLocal8Bit(argv[i]));
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Its errors are its own one-line messages; Qt's notes about the
+        // session (a missing runtime folder over SSH, say) are not for the user.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &) {
+            if (type == QtFatalMsg)
+                std::abort();
+        });
         QGuiApplication app(argc, argv);
         return RenderCommand::run(arguments);
     }

@@ -27,7 +27,8 @@
 // is then walked block by block to clear its final-block flag and padded to a byte boundary with
 // an empty stored block, which makes the raw streams one valid stream when laid end to end.
 // Slices are small so that each core reuses one cache-sized buffer: touching fresh memory costs
-// more than walking the blocks.
+// more than walking the blocks (for a 5K screen, 335 ms of CPU in one slice against 280 ms in 85
+// slices, walks included).
 
 namespace PngEncoder {
 namespace {
@@ -863,9 +864,9 @@ QByteArray encodeSource(const Source &source, const Options &options, int thread
 
     int sliceCount = options.slices;
     if (sliceCount <= 0) {
-        // One core gains nothing from slices and would only pay for the walks.
+        // Even on one core: the walks cost less than filtering into fresh memory out of cache.
         const size_t rowsPerSlice = std::max<size_t>(1, kSliceBytes / lineBytes);
-        sliceCount = threads > 1 ? int((size_t(height) + rowsPerSlice - 1) / rowsPerSlice) : 1;
+        sliceCount = int((size_t(height) + rowsPerSlice - 1) / rowsPerSlice);
     }
     sliceCount = std::clamp(sliceCount, 1, height);
     std::vector<Slice> slices(static_cast<size_t>(sliceCount));

@@ -20,7 +20,7 @@ enum class RowFilter { none, sub, up, average, paeth, adaptive };
 struct Options {
     int level = 1; // libdeflate's scale: 0 stores, 1 fastest, 6 zlib-like, 12 smallest
     RowFilter filter = RowFilter::up;
-    int slices = 0; // compressed concurrently; 0 chooses from the size and the cores
+    int slices = 0; // deflated independently, on all cores; 0 picks about 512 KiB each
 };
 
 QByteArray encode(const QImage &image, const Options &options);

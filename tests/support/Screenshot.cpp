@@ -15,8 +15,8 @@
 
 namespace {
 
-// Everything below is drawn from this generator so that a size always gives the same pixels
-// (std::minstd_rand's output is fixed by the standard, its distributions are not).
+// Every choice below comes from this generator (the "minimal standard" one, written out) so that
+// a size gives the same pixels on every platform; the standard distributions vary by library.
 class Dice {
 public:
     explicit Dice(std::uint32_t seed) : m_state(seed ? seed : 1) {}
