@@ -1,6 +1,7 @@
+#include "cli/CaptureCommand.h"
 #include "cli/RenderCommand.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@ void print(FILE *stream, const QString &text) {
 QString help() {
     return QStringLiteral("Stillmark %1: captura de tela com anotações.\n\n"
                           "uso: stillmark VERBO [ARGUMENTOS]\n\n"
+                          "  capture    congela as telas para uma captura e termina depois dela\n"
                           "  render     gera o PNG de uma imagem congelada com marcas, sem tela\n"
                           "  --help     mostra esta ajuda\n"
                           "  --version  mostra a versão")
@@ -49,6 +51,23 @@ int main(int argc, char **argv) {
         });
         QGuiApplication app(argc, argv);
         return RenderCommand::run(arguments);
+    }
+    if (std::strcmp(verb, "capture") == 0) {
+        QStringList arguments;
+        for (int i = 2; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        if (!arguments.isEmpty())
+            return CaptureCommand::run(arguments); // only the usage, before any display
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            print(stderr,
+                  QStringLiteral("stillmark capture: nenhuma tela gráfica (DISPLAY vazio)"));
+            return CaptureCommand::kFailed;
+        }
+        // The screens are read through X; under Wayland that is XWayland.
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        int qtArgc = 1;
+        QApplication app(qtArgc, argv);
+        return CaptureCommand::run(arguments);
     }
     print(stderr, help());
     return 2;

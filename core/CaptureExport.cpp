@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QMimeData>
 #include <QPainter>
 #include <QSaveFile>
 #include <QUuid>
@@ -98,6 +99,20 @@ ExportStatus copyImage(const QImage &image, QClipboard *clipboard) {
     clipboard->setMimeData(data);
     // On X11 setting the data means taking the selection from its owner; when
     // the server refuses, the clipboard still shows someone else's content.
+    if (clipboard->mimeData() != data)
+        return ExportError::clipboard;
+    return std::nullopt;
+}
+
+ExportStatus copyText(const QString &text, QClipboard *clipboard) {
+    if (!clipboard)
+        clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return ExportError::clipboard;
+    clipboard->clear();
+    auto *data = new QMimeData;
+    data->setText(text);
+    clipboard->setMimeData(data);
     if (clipboard->mimeData() != data)
         return ExportError::clipboard;
     return std::nullopt;

@@ -31,6 +31,8 @@ ExportResult<QByteArray> png(const QImage &image);
 // Puts the image on the clipboard as PNG, then TIFF (made only when a reader asks).
 // Defaults to the application's clipboard.
 ExportStatus copyImage(const QImage &image, QClipboard *clipboard = nullptr);
+// Replaces whatever the clipboard held with `text` as plain text only.
+ExportStatus copyText(const QString &text, QClipboard *clipboard = nullptr);
 
 // Writes the PNG atomically: the target is either replaced whole or left as it was.
 ExportStatus save(const QImage &image, const QString &filePath);

@@ -68,12 +68,13 @@ void CanvasView::paintEvent(QPaintEvent *event) {
     const QRect pendingBox =
         m_pending ? RepaintRegions::markBounds(*m_pending).toAlignedRect() : QRect();
 
-    // Pixels wholly outside the selection come from the dimmed copy, those
-    // wholly inside from the plain one. Pixels that the selection's edge
-    // cuts, and dimmed pixels under the mark being dragged out (painted above
-    // the image but below the dimming), are copied plain and dimmed live.
+    // Pixels wholly outside the selection are copied and dimmed with a plain
+    // blend at once, those wholly inside only copied. Pixels that the
+    // selection's edge cuts, and dimmed pixels under the mark being dragged
+    // out (painted above the image but below the dimming), are dimmed last,
+    // with the antialiased edge. A dimmed copy of the whole screen would save
+    // the blend but cost a screen's worth of memory and its page faults.
     QList<QRectF> live;
-    const QImage &shaded = dimmed ? m_layer->dimmedImage() : plain;
     for (const QRect &area : region) {
         if (!dimmed) {
             copy(painter, plain, scale, QRectF(area));
@@ -83,8 +84,11 @@ void CanvasView::paintEvent(QPaintEvent *event) {
         for (const QRectF &edge : PixelRects::subtract(QRectF(area), shade.whole)) {
             for (const QRectF &outside : PixelRects::subtract(edge, shade.touched)) {
                 const QRectF under = outside.intersected(QRectF(pendingBox));
-                for (const QRectF &rest : PixelRects::subtract(outside, under))
-                    copy(painter, shaded, scale, rest);
+                for (const QRectF &rest : PixelRects::subtract(outside, under)) {
+                    copy(painter, plain, scale, rest);
+                    if (!rest.isEmpty())
+                        painter.fillRect(rest, FrozenLayer::dimming());
+                }
                 if (!under.isEmpty())
                     live.append(under);
             }

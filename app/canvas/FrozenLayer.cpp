@@ -22,8 +22,6 @@ void FrozenLayer::sync(const QList<Annotation> &marks, QSizeF viewSize) {
         m_image = m_screenshot;
         m_marks = marks;
         drawMarks(0, QRectF());
-        if (!m_dimmed.isNull())
-            dim(m_image.rect());
         return;
     }
     const qsizetype same = RepaintRegions::sharedPrefix(m_marks, marks);
@@ -45,16 +43,6 @@ void FrozenLayer::sync(const QList<Annotation> &marks, QSizeF viewSize) {
         drawMarks(same, QRectF());
     else
         redraw(pixels);
-    if (!m_dimmed.isNull())
-        dim(pixels);
-}
-
-const QImage &FrozenLayer::dimmedImage() {
-    if (m_dimmed.isNull() && !m_image.isNull()) {
-        m_dimmed = QImage(m_image.size(), m_image.format());
-        dim(m_image.rect());
-    }
-    return m_dimmed;
 }
 
 QRect FrozenLayer::pixelsOf(const QRectF &area) const {
@@ -88,12 +76,4 @@ void FrozenLayer::drawMarks(qsizetype from, const QRectF &clip) {
         m_marks[i].draw(painter);
         painter.restore();
     }
-}
-
-void FrozenLayer::dim(const QRect &pixels) {
-    QPainter painter(&m_dimmed);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(pixels.topLeft(), m_image, pixels);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.fillRect(pixels, dimming());
 }

@@ -9,10 +9,9 @@
 #include <QSizeF>
 
 // The frozen screen with the committed marks burnt in, at the image's own
-// pixels, once plain and once under the dimming that covers everything
-// outside a selection. Painting a 5K screen and a few hundred marks on every
-// pointer event is far too slow, and so is blending the dimming over tall
-// strips, so both are drawn here once and the canvas only copies pixels.
+// pixels. Painting a 5K screen and a few hundred marks on every pointer
+// event is far too slow, so they are drawn here once and the canvas only
+// copies pixels. Until the first mark it shares the screenshot's memory.
 // Marks are drawn with the transform the screen applies (view points to
 // device pixels), so a copy is pixel for pixel what painting directly gives.
 class FrozenLayer {
@@ -28,8 +27,6 @@ public:
     void sync(const QList<Annotation> &marks, QSizeF viewSize);
 
     const QImage &image() const { return m_image; }
-    // The same pixels dimmed; made on first use.
-    const QImage &dimmedImage();
     // Image pixels per view point, per axis.
     QPointF scale() const { return m_scale; }
 
@@ -37,11 +34,9 @@ private:
     QRect pixelsOf(const QRectF &area) const;
     void redraw(const QRect &pixels);
     void drawMarks(qsizetype from, const QRectF &clip);
-    void dim(const QRect &pixels);
 
     QImage m_screenshot;
     QImage m_image;
-    QImage m_dimmed;
     QList<Annotation> m_marks;
     QSizeF m_viewSize;
     QPointF m_scale;

@@ -23,7 +23,12 @@ constexpr int kToolbarBelowInset = 10;
 } // namespace
 
 CaptureController::CaptureController(CaptureSettings &settings, Dialogs &dialogs, QObject *parent)
-    : QObject(parent), m_settings(settings), m_dialogs(dialogs), m_focus(WindowFocus::create()) {}
+    : CaptureController(settings, dialogs, ScreenGrabber::create(), parent) {}
+
+CaptureController::CaptureController(CaptureSettings &settings, Dialogs &dialogs,
+                                     std::unique_ptr<ScreenGrabber> grabber, QObject *parent)
+    : QObject(parent), m_settings(settings), m_dialogs(dialogs), m_grabber(std::move(grabber)),
+      m_focus(WindowFocus::create()) {}
 
 CaptureController::~CaptureController() {
     removeCaptureInput();
@@ -77,6 +82,7 @@ void CaptureController::present(const QList<Shot> &shots) {
 
     installCaptureInput();
     activate(candidate, candidateScreen);
+    emit opened();
 }
 
 void CaptureController::wireEditor() {
@@ -91,10 +97,9 @@ void CaptureController::wireEditor() {
         if (self)
             self->close();
     };
-    m_editor->finish = [self](ExportDestination) {
-        // Delivering the image comes with taking the screens; until then a
-        // finish has nothing to deliver to.
-        Q_UNUSED(self);
+    m_editor->finish = [self](ExportDestination destination) {
+        if (self)
+            self->finish(destination);
     };
     m_editor->undo = onActive([](CanvasView &canvas) { canvas.undo(); });
     m_editor->redo = onActive([](CanvasView &canvas) { canvas.redo(); });
@@ -185,6 +190,7 @@ bool CaptureController::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void CaptureController::close() {
+    const bool wasOpen = isOpen();
     removeCaptureInput();
     disconnect(m_selectionObservation);
     if (m_toolbar)
@@ -203,11 +209,18 @@ void CaptureController::close() {
         QApplication::restoreOverrideCursor();
     if (m_previousWindow)
         m_focus->activate(*std::exchange(m_previousWindow, std::nullopt));
+    // A delivery reports its end itself, once its message is out.
+    if (wasOpen && !m_busy)
+        emit ended();
+}
+
+void CaptureController::hideWindows() {
+    for (OverlayWindow *window : std::as_const(m_windows))
+        window->hide();
 }
 
 void CaptureController::showError(const QString &title, const QString &description) {
-    for (OverlayWindow *window : std::as_const(m_windows))
-        window->hide();
+    hideWindows();
     m_dialogs.alert(title, description);
 }
 

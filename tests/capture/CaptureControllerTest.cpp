@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "EditorState.h"
 #include "OverlayWindow.h"
+#include "ScriptedDialogs.h"
 #include "ToolbarView.h"
 #include "WindowFocus.h"
 
@@ -20,14 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class ScriptedDialogs final : public Dialogs {
-public:
-    QStringList alerts;
-    void alert(const QString &message, const QString &informativeText) override {
-        alerts << message + QStringLiteral(" | ") + informativeText;
-    }
-};
 
 QImage frozen(QScreen *screen, QColor color) {
     QImage image(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_RGB32);

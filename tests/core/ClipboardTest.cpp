@@ -1,35 +1,19 @@
 // Runs on a real X display: the clipboard is read back by xclip, another
 // process, while this one serves it from its event loop.
 #include "CaptureExport.h"
+#include "XClip.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QProcess>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray xclip(const QStringList &arguments) {
-    QProcess process;
-    QSignalSpy finished(&process, &QProcess::finished);
-    process.start(QStringLiteral("xclip"), arguments);
-    // Keep serving the selection while xclip asks for it.
-    if (!finished.wait(20000)) {
-        process.kill();
-        ADD_FAILURE() << "xclip did not finish";
-        return {};
-    }
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
-}
-
 QByteArray readClipboard(const char *type) {
-    return xclip({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                  QString::fromLatin1(type), QStringLiteral("-o")});
+    return XClip::read(type);
 }
 
 QImage sample() {
@@ -81,6 +65,17 @@ TEST_F(ClipboardTest, NullImageLeavesTheClipboardAlone) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->error(), ExportError::render);
     EXPECT_EQ(readClipboard("UTF8_STRING"), QByteArray("kept"));
+}
+
+TEST_F(ClipboardTest, PathReplacesAnImageAsPlainTextOnly) {
+    ASSERT_FALSE(CaptureExport::copyImage(sample()));
+    const QString path = QStringLiteral("/tmp/Capturas de tela/Stillmark às 10.png");
+    ASSERT_FALSE(CaptureExport::copyText(path));
+
+    const QList<QByteArray> targets = readClipboard("TARGETS").split('\n');
+    EXPECT_FALSE(targets.contains("image/png"));
+    EXPECT_FALSE(targets.contains("image/tiff"));
+    EXPECT_EQ(QString::fromUtf8(readClipboard("UTF8_STRING")), path);
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QScreen>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <variant>
+
+// Takes the still images that a capture freezes. Each platform has one
+// implementation (ScreenGrabber_x11.cpp here), picked by create().
+class ScreenGrabber {
+public:
+    struct Shot {
+        QPointer<QScreen> screen;
+        QImage image; // the screen's full device-pixel size, without the pointer
+    };
+    // The shots in the order of the screens asked for, or the system's
+    // description of the first failure (then no shot is kept).
+    using Result = std::variant<QList<Shot>, QString>;
+
+    virtual ~ScreenGrabber() = default;
+
+    // Whether this process may record the screen.
+    virtual bool hasPermission() const = 0;
+    // Asks the system to prompt the user for that permission.
+    virtual void requestPermission() = 0;
+
+    // Takes one image of each screen, in order, and calls `done` later on
+    // the calling thread's event loop with the result; never blocks the
+    // caller, and never calls `done` once this grabber is gone. One grab at
+    // a time: the caller waits for `done` before asking again.
+    virtual void grab(const QList<QScreen *> &screens, std::function<void(Result)> done) = 0;
+
+    // How the pixels travel from the display server. Fastest is what the
+    // application wants; Plain exists so tests can hold the fast path against
+    // the simple one (on X11: shared memory versus the X socket).
+    enum class Transfer { Fastest, Plain };
+
+    // Create and use it on one thread: `done` runs on that thread's loop.
+    static std::unique_ptr<ScreenGrabber> create(Transfer transfer = Transfer::Fastest);
+};

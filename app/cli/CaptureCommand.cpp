@@ -1,0 +1,76 @@
+// On X11 the clipboard is served by the program that owns it: were this
+// process to end right after copying, the image would vanish with it. So
+// after a delivery it stays, without windows, until someone else takes the
+// clipboard over.
+
+#include "CaptureCommand.h"
+
+#include "CaptureController.h"
+#include "CaptureSettings.h"
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+
+namespace CaptureCommand {
+
+namespace {
+
+void say(FILE *stream, const QString &line) {
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+QString usage() {
+    return QStringLiteral("uso: stillmark capture");
+}
+
+int run(const QStringList &arguments, FILE *out, FILE *err) {
+    if (!arguments.isEmpty()) {
+        say(err, QStringLiteral("stillmark capture: argumento inesperado: ") + arguments.first());
+        say(err, usage());
+        return kBadArguments;
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    CaptureSettings settings;
+    WidgetDialogs dialogs;
+    CaptureController controller(settings, dialogs);
+
+    bool opened = false;
+    bool permissionMissing = false;
+    QObject::connect(&controller, &CaptureController::opened, [&opened] { opened = true; });
+    controller.onComplete = [out](const QString &message) {
+        say(out, message);
+    };
+    controller.onPermissionRequired = [&permissionMissing] {
+        permissionMissing = true;
+    };
+
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QObject::connect(&controller, &CaptureController::ended, [&opened, clipboard] {
+        if (!opened) {
+            QCoreApplication::exit(kFailed); // the alert has told the user why
+            return;
+        }
+        if (!clipboard->ownsClipboard())
+            QCoreApplication::exit(0);
+    });
+    QObject::connect(clipboard, &QClipboard::changed,
+                     [&controller, clipboard](QClipboard::Mode mode) {
+                         if (mode == QClipboard::Clipboard && !controller.isOpen() &&
+                             !controller.busy() && !clipboard->ownsClipboard())
+                             QCoreApplication::exit(0);
+                     });
+
+    controller.capture();
+    if (permissionMissing) {
+        say(err, QStringLiteral("stillmark capture: sem permissão para gravar a tela"));
+        return kFailed;
+    }
+    return QApplication::exec();
+}
+
+} // namespace CaptureCommand

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringList>
+
+#include <cstdio>
+
+// `stillmark capture`: one capture from the command line, for a desktop
+// shortcut. Needs a QApplication on a display.
+namespace CaptureCommand {
+
+inline constexpr int kBadArguments = 2;
+inline constexpr int kFailed = 1;
+
+QString usage();
+
+// `arguments` are those after the verb. Returns 0 once the capture was
+// delivered or cancelled; after a delivery to the clipboard only when
+// another program has taken the clipboard over.
+int run(const QStringList &arguments, FILE *out = stdout, FILE *err = stderr);
+
+} // namespace CaptureCommand
