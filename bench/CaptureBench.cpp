@@ -379,7 +379,7 @@ private:
 void measureParts(int repetitions) {
     QList<double> grab, plainGrab, render, png, copy;
     QImage shot;
-    for (const auto transfer : {ScreenGrabber::Transfer::Fastest, ScreenGrabber::Transfer::Plain}) {
+    for (const auto transfer : {ScreenGrabber::Transfer::shared, ScreenGrabber::Transfer::copied}) {
         std::unique_ptr<ScreenGrabber> grabber = ScreenGrabber::create(transfer);
         Waiter waiter;
         for (int i = 0; i <= repetitions; ++i) {
@@ -388,7 +388,7 @@ void measureParts(int repetitions) {
             grabber->grab({QGuiApplication::primaryScreen()}, [&](ScreenGrabber::Result result) {
                 const double taken = ms(start, Clock::now());
                 if (i > 0)
-                    (transfer == ScreenGrabber::Transfer::Fastest ? grab : plainGrab) << taken;
+                    (transfer == ScreenGrabber::Transfer::shared ? grab : plainGrab) << taken;
                 if (auto *shots = std::get_if<QList<ScreenGrabber::Shot>>(&result))
                     shot = shots->value(0).image;
                 done = true;

@@ -35,11 +35,12 @@ public:
     // a time: the caller waits for `done` before asking again.
     virtual void grab(const QList<QScreen *> &screens, std::function<void(Result)> done) = 0;
 
-    // How the pixels travel from the display server. Fastest is what the
-    // application wants; Plain exists so tests can hold the fast path against
-    // the simple one (on X11: shared memory versus the X socket).
-    enum class Transfer { Fastest, Plain };
+    // How the pixels travel from the display server: through memory shared
+    // with it where it allows (falling back to a copy where it does not), or
+    // always copied through the connection. The application shares; copying
+    // exists so tests and benchmarks can hold one against the other.
+    enum class Transfer { shared, copied };
 
     // Create and use it on one thread: `done` runs on that thread's loop.
-    static std::unique_ptr<ScreenGrabber> create(Transfer transfer = Transfer::Fastest);
+    static std::unique_ptr<ScreenGrabber> create(Transfer transfer = Transfer::shared);
 };

@@ -325,7 +325,7 @@ public:
 
         m_job = std::make_shared<Job>();
         m_worker = std::thread([job = m_job, context = &m_context, display = displayName(), areas,
-                                shared = m_transfer == Transfer::Fastest, this] {
+                                shared = m_transfer == Transfer::shared, this] {
             Images images = work(*job, display, areas, shared);
             const std::lock_guard lock(job->mutex);
             if (!job->cancelled) {

@@ -20,7 +20,7 @@
 #include <thread>
 
 void PrintTo(ScreenGrabber::Transfer transfer, std::ostream *out) {
-    *out << (transfer == ScreenGrabber::Transfer::Fastest ? "Fastest" : "Plain");
+    *out << (transfer == ScreenGrabber::Transfer::shared ? "shared" : "copied");
 }
 
 // The display of scripts/test-display.sh: LEFT and RIGHT, 1920x1200 pixels
@@ -289,7 +289,7 @@ TEST_P(Grabbing, SharedSegmentsOnlyOnTheFastPathAndFreedWithTheImages) {
     QList<qulonglong> segments;
     for (const ScreenGrabber::Shot &shot : shots) {
         const std::optional<qulonglong> segment = segmentHolding(shot.image.constBits());
-        ASSERT_EQ(segment.has_value(), GetParam() == Transfer::Fastest);
+        ASSERT_EQ(segment.has_value(), GetParam() == Transfer::shared);
         if (segment) {
             EXPECT_TRUE(segmentExists(*segment));
             segments << *segment;
@@ -300,9 +300,9 @@ TEST_P(Grabbing, SharedSegmentsOnlyOnTheFastPathAndFreedWithTheImages) {
         EXPECT_FALSE(segmentExists(segment)) << segment;
 }
 
-INSTANTIATE_TEST_SUITE_P(, Grabbing, ::testing::Values(Transfer::Fastest, Transfer::Plain),
+INSTANTIATE_TEST_SUITE_P(, Grabbing, ::testing::Values(Transfer::shared, Transfer::copied),
                          [](const auto &info) {
-                             return info.param == Transfer::Fastest ? "SharedMemory" : "Socket";
+                             return info.param == Transfer::shared ? "SharedMemory" : "Socket";
                          });
 
 } // namespace
