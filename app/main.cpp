@@ -1,3 +1,4 @@
+#include "StillmarkApp.h"
 #include "cli/CaptureCommand.h"
 #include "cli/RenderCommand.h"
 
@@ -16,8 +17,9 @@ void print(FILE *stream, const QString &text) {
 
 QString help() {
     return QStringLiteral("Stillmark %1: captura de tela com anotações.\n\n"
-                          "uso: stillmark VERBO [ARGUMENTOS]\n\n"
-                          "  capture    congela as telas para uma captura e termina depois dela\n"
+                          "uso: stillmark [VERBO [ARGUMENTOS]]\n\n"
+                          "  (nenhum)   fica na área de notificação; Ctrl+Shift+1 captura\n"
+                          "  capture    captura agora: pela cópia que já roda, ou sozinho\n"
                           "  render     gera o PNG de uma imagem congelada com marcas, sem tela\n"
                           "  --help     mostra esta ajuda\n"
                           "  --version  mostra a versão")
@@ -68,6 +70,15 @@ int main(int argc, char **argv) {
         int qtArgc = 1;
         QApplication app(qtArgc, argv);
         return CaptureCommand::run(arguments);
+    }
+    if (argc == 1) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            print(stderr, QStringLiteral("stillmark: nenhuma tela gráfica (DISPLAY vazio)"));
+            return 1;
+        }
+        // The screens and the hot key go through X; under Wayland that is XWayland.
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return StillmarkApp::main(argc, argv);
     }
     print(stderr, help());
     return 2;

@@ -156,6 +156,9 @@ public:
                                          const QString &) override {
         fail(QStringLiteral("save panel"));
     }
+    std::optional<QString> chooseFolder(const QString &, const QString &) override {
+        fail(QStringLiteral("folder picker"));
+    }
 };
 
 // The event loop until `done` holds; woken by wake() rather than polled, so nothing waits on a

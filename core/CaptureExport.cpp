@@ -5,6 +5,7 @@
 #include "PngEncoder.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMimeData>
@@ -13,6 +14,8 @@
 #include <QUuid>
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace CaptureExport {
@@ -136,6 +139,15 @@ ExportStatus saveBytes(const QByteArray &bytes, const QString &filePath) {
     }
     if (!file.commit())
         return ExportFailure::system(file.errorString());
+    return std::nullopt;
+}
+
+ExportStatus makeFolder(const QString &folder) {
+    std::error_code error;
+    std::filesystem::create_directories(
+        std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+    if (error)
+        return ExportFailure::system(QString::fromLocal8Bit(error.message()));
     return std::nullopt;
 }
 

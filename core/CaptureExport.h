@@ -39,6 +39,10 @@ ExportStatus save(const QImage &image, const QString &filePath);
 // Same, for bytes already encoded.
 ExportStatus saveBytes(const QByteArray &bytes, const QString &filePath);
 
+// Makes the folder and any missing parents; an existing folder is fine. A
+// failure carries the system's description.
+ExportStatus makeFolder(const QString &folder);
+
 // "Stillmark yyyy-MM-dd às HH.mm.ss.zzz UUID.png" in local time.
 QString filename(const QDateTime &now = QDateTime::currentDateTime());
 

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-image-formats-plugins libgl-dev
     libdeflate-dev
-    libxcb1-dev libxcb-shm0-dev libx11-dev
+    libxcb1-dev libxcb-shm0-dev libxcb-keysyms1-dev libx11-dev
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core
     xvfb xauth openbox trayer xdotool xclip x11-xserver-utils x11-utils python3

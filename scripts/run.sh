@@ -1,22 +1,21 @@
 #!/usr/bin/env bash
-# Builds Stillmark and runs it: on a desktop (DISPLAY set) one capture of
-# the screens, which ends after Enter or Esc; without a display, the sample
-# capture shipped in samples/ rendered to out/sample-capture.png.
+# Builds Stillmark, installs it into out/install in this checkout and starts
+# the tray application on the current display.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/install-deps.sh"
 build=$("$root/scripts/build.sh" | tail -n 1)
+prefix="$root/out/install"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+echo "Instalado em $prefix"
 
-if [[ -n ${DISPLAY:-} ]]; then
-    echo "Capturando as telas de $DISPLAY: arraste uma área, marque e tecle Enter (Esc cancela)."
-    exec "$build/app/stillmark" capture
+if [[ -z ${DISPLAY:-} ]]; then
+    echo "Sem tela gráfica: DISPLAY está vazio, então o Stillmark não tem onde rodar." >&2
+    echo "Numa sessão X11, rode de novo este comando ou $prefix/bin/stillmark." >&2
+    echo "Sem tela, 'stillmark render' gera o PNG de uma captura (veja o README)." >&2
+    exit 1
 fi
 
-echo "Sem tela gráfica (DISPLAY vazio): gerando a captura de exemplo." >&2
-mkdir -p "$root/out"
-output="$root/out/sample-capture.png"
-"$build/app/stillmark" render "$root/samples/screen.png" \
-    --annotations "$root/samples/marks.json" --scale 2 \
-    --selection 40,60,560,330 --output "$output"
-echo "Captura de exemplo gravada em $output"
+echo "Stillmark na área de notificação de $DISPLAY: Ctrl+Shift+1 captura, Ctrl+C aqui encerra."
+exec "$prefix/bin/stillmark"

@@ -59,6 +59,7 @@ public:
 
     QString outputFolder() const { return m_settings.outputFolder(); }
 
+    ScreenGrabber &grabber() const { return *m_grabber; }
     bool isOpen() const { return !m_windows.isEmpty(); }
     bool busy() const { return m_busy; }
     const QList<OverlayWindow *> &windows() const { return m_windows; }

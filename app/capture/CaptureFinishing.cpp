@@ -13,9 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
-#include <system_error>
-
 namespace {
 
 const QString kFinishFailed = QStringLiteral("Não foi possível finalizar");
@@ -25,16 +22,6 @@ const QString kFinishFailed = QStringLiteral("Não foi possível finalizar");
 constexpr ExportDestination kAnswers[] = {ExportDestination::clipboard, ExportDestination::file,
                                           ExportDestination::path,
                                           ExportDestination::fileAndClipboard};
-
-// Makes the folder and any missing parents; an existing folder is fine.
-ExportStatus makeFolder(const QString &folder) {
-    std::error_code error;
-    std::filesystem::create_directories(
-        std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
-    if (error)
-        return ExportFailure::system(QString::fromLocal8Bit(error.message()));
-    return std::nullopt;
-}
 
 ExportResult<std::optional<QString>> said(QString message) {
     return std::optional<QString>(std::move(message));
@@ -101,7 +88,7 @@ ExportResult<std::optional<QString>> CaptureController::deliver(const QImage &im
     case ExportDestination::path:
     case ExportDestination::fileAndClipboard: {
         const QString folder = outputFolder();
-        if (ExportStatus failure = makeFolder(folder))
+        if (ExportStatus failure = CaptureExport::makeFolder(folder))
             return *failure;
         const QString file = QDir(folder).filePath(CaptureExport::filename());
         if (ExportStatus failure = CaptureExport::save(image, file))

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -12,6 +13,17 @@ void bringForward(QWidget &dialog) {
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog.raise();
     dialog.activateWindow();
+}
+
+// A folder that does not exist yet: the nearest one above it that does.
+QString nearestFolder(QString folder) {
+    while (!folder.isEmpty() && !QDir(folder).exists()) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            return {};
+        folder = parent;
+    }
+    return folder;
 }
 
 } // namespace
@@ -48,9 +60,21 @@ std::optional<QString> WidgetDialogs::choosePngFile(const QString &title, const 
     dialog.setNameFilter(QStringLiteral("PNG (*.png)"));
     dialog.setDefaultSuffix(QStringLiteral("png"));
     // The folder is only where the panel starts; it is not made for it.
-    if (QDir(folder).exists())
-        dialog.setDirectory(folder);
+    if (const QString start = nearestFolder(folder); !start.isEmpty())
+        dialog.setDirectory(start);
     dialog.selectFile(proposedName);
+    bringForward(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> WidgetDialogs::chooseFolder(const QString &title, const QString &folder) {
+    QFileDialog dialog(nullptr, title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (const QString start = nearestFolder(folder); !start.isEmpty())
+        dialog.setDirectory(start);
     bringForward(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

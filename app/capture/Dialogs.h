@@ -28,6 +28,10 @@ public:
     // nothing when the user cancelled.
     virtual std::optional<QString> choosePngFile(const QString &title, const QString &folder,
                                                  const QString &proposedName) = 0;
+
+    // A folder picker starting in `folder` (which may not exist); the chosen
+    // folder, or nothing when the user cancelled.
+    virtual std::optional<QString> chooseFolder(const QString &title, const QString &folder) = 0;
 };
 
 // The real dialogs, with QMessageBox and QFileDialog.
@@ -38,4 +42,5 @@ public:
             const QStringList &buttons) override;
     std::optional<QString> choosePngFile(const QString &title, const QString &folder,
                                          const QString &proposedName) override;
+    std::optional<QString> chooseFolder(const QString &title, const QString &folder) override;
 };

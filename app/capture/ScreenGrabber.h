@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,9 @@ public:
     virtual bool hasPermission() const = 0;
     // Asks the system to prompt the user for that permission.
     virtual void requestPermission() = 0;
+    // Where the user grants it in the system's settings; empty where no
+    // permission is needed.
+    virtual QUrl permissionSettings() const { return {}; }
 
     // Takes one image of each screen, in order, and calls `done` later on
     // the calling thread's event loop with the result; never blocks the

@@ -8,6 +8,8 @@
 #include "CaptureController.h"
 #include "CaptureSettings.h"
 #include "Dialogs.h"
+#include "SingleCopy.h"
+#include "StillmarkApp.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,6 +36,9 @@ int run(const QStringList &arguments, FILE *out, FILE *err) {
         say(err, usage());
         return kBadArguments;
     }
+    // The copy in the tray captures, so the hot key and this command do the same thing.
+    if (SingleCopy().sendToRunning(QString::fromLatin1(StillmarkApp::captureRequest)))
+        return 0;
     QApplication::setQuitOnLastWindowClosed(false);
     CaptureSettings settings;
     WidgetDialogs dialogs;

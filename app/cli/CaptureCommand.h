@@ -5,7 +5,8 @@
 #include <cstdio>
 
 // `stillmark capture`: one capture from the command line, for a desktop
-// shortcut. Needs a QApplication on a display.
+// shortcut. With Stillmark running in the tray, that copy captures;
+// otherwise this process does. Needs a QApplication on a display.
 namespace CaptureCommand {
 
 inline constexpr int kBadArguments = 2;
@@ -13,9 +14,10 @@ inline constexpr int kFailed = 1;
 
 QString usage();
 
-// `arguments` are those after the verb. Returns 0 once the capture was
-// delivered or cancelled; after a delivery to the clipboard only when
-// another program has taken the clipboard over.
+// `arguments` are those after the verb. Returns 0 once the running copy has
+// the request, or once this process's capture was delivered or cancelled;
+// after a delivery to the clipboard only when another program has taken the
+// clipboard over.
 int run(const QStringList &arguments, FILE *out = stdout, FILE *err = stderr);
 
 } // namespace CaptureCommand

@@ -1,6 +1,7 @@
 // The one-shot command as a user's desktop shortcut runs it: the real
 // binary on the real display, driven by xdotool, its clipboard read by xclip.
 #include "XClip.h"
+#include "XDo.h"
 
 #include <QImage>
 #include <QProcess>
@@ -12,10 +13,6 @@
 
 namespace {
 
-int xdotool(const QStringList &arguments) {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
-
 class CaptureCommandTest : public ::testing::Test {
 public:
     QTemporaryDir home;
@@ -23,9 +20,11 @@ public:
 
     void start(const QStringList &arguments = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // Its own settings: the destination is the default, the clipboard.
+        // Its own settings (the destination is the default, the clipboard) and
+        // no tray copy to hand the capture to.
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                            home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(STILLMARK_BINARY),
                       QStringList{QStringLiteral("capture")} + arguments);
@@ -34,25 +33,19 @@ public:
 
     // Waits until the overlay over the second monitor is up and has the keyboard.
     void waitForOverlay() {
-        ASSERT_EQ(
-            xdotool({QStringLiteral("mousemove"), QStringLiteral("2880"), QStringLiteral("600")}),
-            0);
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--sync"),
-                      QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                      QStringLiteral("^Stillmark · RIGHT$")});
-        ASSERT_TRUE(search.waitForFinished(15000)) << "no overlay appeared";
-        const QByteArray window = search.readAllStandardOutput().trimmed();
-        ASSERT_FALSE(window.isEmpty()) << search.readAllStandardError().toStdString();
-        QTRY_COMPARE_WITH_TIMEOUT(
-            [] {
-                QProcess focus;
-                focus.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
-                focus.waitForFinished();
-                return focus.readAllStandardOutput().trimmed();
-            }(),
-            window, 5000);
+        ASSERT_TRUE(XDo::steps(QStringLiteral("mousemove 2880 600")));
+        QByteArray window;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&window] {
+                const QList<QByteArray> found =
+                    XDo::visibleWindows(QStringLiteral("Stillmark · RIGHT"));
+                window = found.isEmpty() ? QByteArray() : found.constFirst();
+                return !window.isEmpty();
+            },
+            15000))
+            << "no overlay appeared";
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return XDo::focusedWindow() == window; }, 10000))
+            << "the overlay has no keyboard focus";
     }
 
     bool finishes(int msecs) {
@@ -78,7 +71,7 @@ TEST_F(CaptureCommandTest, UnexpectedArgumentsPrintTheUsage) {
 TEST_F(CaptureCommandTest, EscapeEndsWithSuccess) {
     start();
     waitForOverlay();
-    ASSERT_EQ(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    ASSERT_TRUE(XDo::steps(QStringLiteral("key Escape")));
     ASSERT_TRUE(finishes(10000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
@@ -89,16 +82,14 @@ TEST_F(CaptureCommandTest, EscapeEndsWithSuccess) {
 TEST_F(CaptureCommandTest, ACopiedImageOutlivesTheWindowsUntilTheClipboardChangesHands) {
     start();
     waitForOverlay();
-    ASSERT_EQ(
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("2100"), QStringLiteral("100"),
-                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-                 QStringLiteral("2200"), QStringLiteral("200"), QStringLiteral("mousemove"),
-                 QStringLiteral("2300"), QStringLiteral("250"), QStringLiteral("mouseup"),
-                 QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Return")}),
-        0);
+    ASSERT_TRUE(XDo::steps(QStringLiteral("mousemove 2100 100|mousedown 1|mousemove 2200 "
+                                          "200|mousemove 2300 250|mouseup 1|key Return")));
     QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += process.readAllStandardOutput()).contains("Imagem copiada"),
-                             10000);
+    const bool delivered = QTest::qWaitFor(
+        [&] { return (said += process.readAllStandardOutput()).contains("Imagem copiada"); },
+        10000);
+    ASSERT_TRUE(delivered) << "stdout: " << said.toStdString()
+                           << "\nstderr: " << process.readAllStandardError().toStdString();
     EXPECT_FALSE(finishes(500)) << "ended while it still owned the clipboard";
 
     const QImage copied = QImage::fromData(XClip::read("image/png"), "PNG");

@@ -22,12 +22,17 @@ public:
     // "message | informative text | button, button, ..." of each question.
     QStringList questions;
     QList<SaveRequest> saves;
+    // (title, folder) of each folder picker.
+    QList<std::pair<QString, QString>> folderPickers;
 
-    // Default answers: the last button, and a cancelled panel.
+    // Default answers: the last button, and cancelled panels.
     std::function<int()> answerQuestion = [] {
         return firstButton + 4;
     };
     std::function<std::optional<QString>()> answerSave = [] {
+        return std::nullopt;
+    };
+    std::function<std::optional<QString>()> answerFolder = [] {
         return std::nullopt;
     };
 
@@ -44,5 +49,9 @@ public:
                                          const QString &proposedName) override {
         saves.append({title, folder, proposedName});
         return answerSave();
+    }
+    std::optional<QString> chooseFolder(const QString &title, const QString &folder) override {
+        folderPickers.append({title, folder});
+        return answerFolder();
     }
 };

@@ -1,0 +1,169 @@
+#include "AppDelegate.h"
+
+#include "CaptureExport.h"
+#include "CaptureSettings.h"
+#include "Dialogs.h"
+#include "KeyText.h"
+#include "Palette.h"
+#include "Symbols.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+constexpr int kTrayIconSize = 22;
+
+} // namespace
+
+AppDelegate::AppDelegate(CaptureSettings &settings, Dialogs &dialogs, UrlOpener openUrl,
+                         QObject *parent)
+    : QObject(parent), m_settings(settings), m_dialogs(dialogs), m_openUrl(std::move(openUrl)),
+      m_captureController(settings, dialogs) {}
+
+AppDelegate::~AppDelegate() {
+    qApp->removeEventFilter(this);
+}
+
+void AppDelegate::start() {
+    m_status = std::make_unique<QSystemTrayIcon>();
+    m_status->setIcon(Symbols::icon(QStringLiteral("viewfinder"), Palette::mint, kTrayIconSize));
+    m_status->setToolTip(QStringLiteral("Stillmark · Ctrl + Shift + 1"));
+    buildStatusMenu();
+    m_status->setContextMenu(m_menu.get());
+    // A left click opens the same menu, as a click on a menu-bar item does.
+    connect(m_status.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger && m_menu)
+                    m_menu->popup(QCursor::pos());
+            });
+    m_status->show();
+    // Quit with Ctrl+Q from any of our windows, as from a menu bar.
+    qApp->installEventFilter(this);
+
+    QPointer<AppDelegate> self(this);
+    m_shortcut.action = [self] {
+        if (self)
+            self->startCapture();
+    };
+    m_shortcutFailed = m_shortcut.registerShortcut() != 0;
+
+    m_captureController.onComplete = [self](const QString &message) {
+        if (self)
+            self->showToast(message);
+    };
+    m_captureController.onPermissionRequired = [self] {
+        if (self)
+            self->showHome();
+    };
+    showHome();
+}
+
+void AppDelegate::buildStatusMenu() {
+    m_menu = std::make_unique<QMenu>();
+    m_menu->addAction(KeyText::forPlatform(QStringLiteral("Capturar tela    ⌃⇧1")), this,
+                      &AppDelegate::captureFromMenu);
+    m_menu->addSeparator();
+    QAction *preferences =
+        m_menu->addAction(QStringLiteral("Preferências…"), this, &AppDelegate::showHome);
+    preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_menu->addAction(QStringLiteral("Abrir pasta de capturas"), this, &AppDelegate::openFolder);
+    QAction *permissions = m_menu->addAction(QStringLiteral("Permissão de gravação de tela…"), this,
+                                             &AppDelegate::openPermissions);
+    // Offered only where the system asks for a permission at all.
+    permissions->setVisible(m_captureController.grabber().permissionSettings().isValid());
+    m_menu->addSeparator();
+    QAction *quit =
+        m_menu->addAction(QStringLiteral("Sair do Stillmark"), this, &AppDelegate::quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Q && key->modifiers() == Qt::ControlModifier &&
+            watched->isWindowType()) {
+            quit();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::showHome() {
+    if (!m_home) {
+        ScreenGrabber &grabber = m_captureController.grabber();
+        m_home = std::make_unique<HomeView>(
+            m_settings, [&grabber] { return grabber.hasPermission(); }, m_shortcutFailed);
+        QPointer<AppDelegate> self(this);
+        m_home->capture = [self] {
+            if (self)
+                self->startCapture();
+        };
+        m_home->openPermissions = [self] {
+            if (self)
+                self->openPermissions();
+        };
+        m_home->chooseFolder = [self] {
+            if (self)
+                self->chooseFolder();
+        };
+        m_home->adjustSize();
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame = m_home->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            m_home->move(frame.topLeft());
+        }
+    }
+    m_home->refresh();
+    m_home->setWindowState(m_home->windowState() & ~Qt::WindowMinimized);
+    m_home->show();
+    m_home->raise();
+    m_home->activateWindow();
+}
+
+void AppDelegate::startCapture() {
+    if (m_home)
+        m_home->hide();
+    m_toast.hide();
+    m_captureController.capture();
+}
+
+void AppDelegate::captureFromMenu() {
+    QTimer::singleShot(menuCaptureDelayMs, this, &AppDelegate::startCapture);
+}
+
+void AppDelegate::quit() {
+    QCoreApplication::quit();
+}
+
+void AppDelegate::openFolder() {
+    if (ExportStatus failure = CaptureExport::makeFolder(m_captureController.outputFolder())) {
+        m_dialogs.alert(failure->description(), QString());
+        return;
+    }
+    m_openUrl(QUrl::fromLocalFile(m_captureController.outputFolder()));
+}
+
+void AppDelegate::chooseFolder() {
+    const std::optional<QString> folder = m_dialogs.chooseFolder(
+        QStringLiteral("Pasta das capturas"), m_captureController.outputFolder());
+    if (!folder)
+        return;
+    m_settings.setOutputFolder(*folder);
+    if (m_home)
+        m_home->refresh();
+}
+
+void AppDelegate::openPermissions() {
+    const QUrl settings = m_captureController.grabber().permissionSettings();
+    if (settings.isValid())
+        m_openUrl(settings);
+}
+
+void AppDelegate::showToast(const QString &message) {
+    m_toast.show(message);
+}

@@ -1,0 +1,195 @@
+#include "HomeView.h"
+
+#include "CaptureSettings.h"
+#include "ExportDestination.h"
+#include "HomeBlocks.h"
+#include "Palette.h"
+#include "TextButton.h"
+#include "ToolbarStyle.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Home;
+
+namespace {
+
+constexpr int kWidth = 520;
+constexpr int kMargin = 32;
+constexpr int kRowSpacing = 8;
+constexpr int kRefreshMs = 2000;
+
+const QString kDefaultFolderText = QStringLiteral("Imagens / Stillmark");
+
+void call(const std::function<void()> &callback) {
+    if (callback)
+        callback();
+}
+
+} // namespace
+
+HomeView::HomeView(CaptureSettings &settings, std::function<bool()> hasPermission,
+                   bool shortcutError, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
+      m_settings(settings), m_hasPermission(std::move(hasPermission)) {
+    setWindowTitle(QStringLiteral("Stillmark"));
+    // Dark whatever the desktop's scheme, the standard controls included.
+    QPalette palette = ToolbarStyle::darkPalette();
+    palette.setColor(QPalette::Window, HomeLook::background);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->setSpacing(25);
+    layout->addLayout(HomeBlocks::header());
+    layout->addLayout(HomeBlocks::headline());
+    layout->addLayout(HomeBlocks::shortcut());
+    layout->addLayout(HomeBlocks::tools());
+    layout->addWidget(settingsCard());
+    layout->addLayout(actions(shortcutError));
+
+    refresh();
+    // The height follows the content at the fixed width; the user resizes nothing.
+    setFixedSize(kWidth, layout->hasHeightForWidth() ? layout->totalHeightForWidth(kWidth)
+                                                     : layout->totalSizeHint().height());
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kRefreshMs);
+    connect(m_timer, &QTimer::timeout, this, &HomeView::refresh);
+    m_timer->start();
+}
+
+HomeView::~HomeView() = default;
+
+QWidget *HomeView::settingsCard() {
+    auto *card = new Plate(HomeLook::white(0.035), 12);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(17, 17, 17, 17);
+    layout->setSpacing(14);
+
+    m_destination = new QComboBox;
+    m_destination->setObjectName(QStringLiteral("destination"));
+    m_destination->setAccessibleName(QStringLiteral("Ao pressionar Enter"));
+    m_destination->setFixedWidth(210);
+    for (const ExportDestination destination : ExportDestinations::allCases)
+        m_destination->addItem(label(destination), rawValue(destination));
+    // The list is a window of its own and takes nothing from its parent's palette.
+    m_destination->view()->window()->setPalette(palette());
+    // Only the user's pick is written: showing the stored value never is.
+    connect(m_destination, &QComboBox::activated, this, [this](int index) {
+        m_settings.setString(CaptureSettings::destinationKey,
+                             m_destination->itemData(index).toString());
+    });
+    auto *destinationRow = new QHBoxLayout;
+    destinationRow->setSpacing(kRowSpacing);
+    destinationRow->addWidget(HomeLook::label(QStringLiteral("Ao pressionar Enter"),
+                                              HomeLook::font(12, QFont::Medium), Qt::white));
+    destinationRow->addStretch(1);
+    destinationRow->addWidget(m_destination);
+    layout->addLayout(destinationRow);
+
+    QColor rule = ToolbarStyle::divider;
+    rule.setAlphaF(rule.alphaF() * 0.4f);
+    layout->addWidget(new Divider(rule));
+
+    m_folder = new ElidedLabel;
+    m_folder->setObjectName(QStringLiteral("folder"));
+    m_folder->setFont(HomeLook::font(11));
+    QPalette folderPalette = m_folder->palette();
+    folderPalette.setColor(QPalette::WindowText, HomeLook::secondary);
+    m_folder->setPalette(folderPalette);
+    auto *folderNames = new QVBoxLayout;
+    folderNames->setSpacing(4);
+    folderNames->addWidget(HomeLook::label(QStringLiteral("Pasta das capturas"),
+                                           HomeLook::font(12, QFont::Medium), Qt::white));
+    folderNames->addWidget(m_folder);
+    auto *change = new QPushButton(QStringLiteral("Alterar…"));
+    change->setObjectName(QStringLiteral("changeFolder"));
+    change->setFont(HomeLook::font(11));
+    connect(change, &QPushButton::clicked, this, [this] {
+        call(chooseFolder);
+        refresh();
+    });
+    auto *folderRow = new QHBoxLayout;
+    folderRow->setSpacing(kRowSpacing);
+    folderRow->addLayout(folderNames, 1);
+    folderRow->addStretch(0);
+    folderRow->addWidget(change);
+    layout->addLayout(folderRow);
+    return card;
+}
+
+QLayout *HomeView::actions(bool shortcutError) {
+    auto *layout = new QVBoxLayout;
+    layout->setSpacing(11);
+
+    if (shortcutError) {
+        auto *warning = new QWidget;
+        warning->setObjectName(QStringLiteral("shortcutWarning"));
+        auto *warningRow = new QHBoxLayout(warning);
+        warningRow->setContentsMargins(0, 0, 0, 0);
+        warningRow->setSpacing(kRowSpacing / 2);
+        warningRow->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"),
+                                             HomeLook::symbolBox(11), Palette::orange));
+        warningRow->addWidget(HomeLook::label(
+            QStringLiteral("O atalho já está em uso. Libere Ctrl + Shift + 1 em outro app."),
+            HomeLook::font(11), Palette::orange));
+        warningRow->addStretch(1);
+        layout->addWidget(warning);
+    }
+
+    m_captureButton = new CaptureButton;
+    m_captureButton->setObjectName(QStringLiteral("capture"));
+    connect(m_captureButton, &QAbstractButton::clicked, this, [this] { call(capture); });
+    layout->addWidget(m_captureButton);
+
+    m_permissionSymbol = new SymbolView(QString(), HomeLook::symbolBox(10), HomeLook::secondary);
+    m_permissionSymbol->setObjectName(QStringLiteral("permissionSymbol"));
+    m_permissionText = HomeLook::label(QString(), HomeLook::font(10), HomeLook::secondary);
+    m_permissionText->setObjectName(QStringLiteral("permissionText"));
+    QFont link = HomeLook::font(10);
+    link.setUnderline(true);
+    m_permissionSettings = new TextButton(QStringLiteral("Ajustes"), HomeLook::secondary, link);
+    m_permissionSettings->setObjectName(QStringLiteral("permissionSettings"));
+    m_permissionSettings->setCursor(Qt::PointingHandCursor);
+    connect(m_permissionSettings, &QAbstractButton::clicked, this, [this] {
+        call(openPermissions);
+        refresh();
+    });
+    auto *permissionRow = new QHBoxLayout;
+    permissionRow->setSpacing(5);
+    permissionRow->addWidget(m_permissionSymbol);
+    permissionRow->addWidget(m_permissionText);
+    permissionRow->addStretch(1);
+    permissionRow->addWidget(m_permissionSettings);
+    layout->addLayout(permissionRow);
+    return layout;
+}
+
+void HomeView::refresh() {
+    const bool permission = m_hasPermission ? m_hasPermission() : true;
+    m_captureButton->setText(permission ? QStringLiteral("Capturar agora")
+                                        : QStringLiteral("Permitir captura de tela"));
+    if (permission)
+        m_permissionSymbol->setSymbol(QStringLiteral("checkmark.circle.fill"), Palette::mint);
+    else
+        m_permissionSymbol->setSymbol(QStringLiteral("lock.shield"), HomeLook::secondary);
+    m_permissionText->setText(
+        permission ? QStringLiteral("Pronto. O Stillmark fica na barra de menus.")
+                   : QStringLiteral("O macOS pede permissão de gravação de tela no primeiro uso."));
+    m_permissionSettings->setHidden(permission);
+
+    // A stored value that names no destination shows the first entry, and stays stored.
+    const QString destination =
+        m_settings.string(CaptureSettings::destinationKey).value_or(QString());
+    m_destination->setCurrentIndex(qMax(0, m_destination->findData(destination)));
+
+    const QString folder = m_settings.string(CaptureSettings::outputFolderKey).value_or(QString());
+    m_folder->setFullText(folder.isEmpty() ? kDefaultFolderText : folder);
+}

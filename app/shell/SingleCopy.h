@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// One running copy per user. The first copy listens on a local socket in
+// the user's private runtime folder; a later copy finds it there, hands it
+// a request ("show", "capture") and ends. A lock file around the look-up
+// keeps copies started at the same instant from both deciding to be first.
+class SingleCopy : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Role { first, other, failed };
+
+    // `name` tells the socket apart from another program's; tests use their own.
+    explicit SingleCopy(QString name = QStringLiteral("stillmark"), QObject *parent = nullptr);
+    ~SingleCopy() override;
+
+    // Becomes the first copy, or hands `request` to the one already running.
+    Role start(const QString &request);
+
+    // Only asks a running copy, never becomes one; false when none answers.
+    bool sendToRunning(const QString &request);
+
+    QString socketPath() const { return m_socketPath; }
+
+signals:
+    // A later copy asked this one for something.
+    void requested(const QString &request);
+
+private:
+    bool send(const QString &request);
+    void serve();
+
+    QString m_socketPath;
+    QString m_lockPath;
+    std::unique_ptr<QLocalServer> m_server;
+};

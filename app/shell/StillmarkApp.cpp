@@ -1,0 +1,50 @@
+#include "StillmarkApp.h"
+
+#include "AppDelegate.h"
+#include "CaptureSettings.h"
+#include "Dialogs.h"
+#include "SingleCopy.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+
+#include <cstdio>
+
+namespace StillmarkApp {
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Stillmark"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Stillmark"));
+    QApplication::setDesktopFileName(QStringLiteral("stillmark"));
+    // It lives in the tray: closing the home window is not leaving.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleCopy single;
+    switch (single.start(QString::fromLatin1(showRequest))) {
+    case SingleCopy::Role::other:
+        return 0;
+    case SingleCopy::Role::failed:
+        std::fputs("stillmark: não foi possível verificar se outra cópia já está rodando\n",
+                   stderr);
+        return 1;
+    case SingleCopy::Role::first:
+        break;
+    }
+
+    CaptureSettings settings;
+    WidgetDialogs dialogs;
+    AppDelegate delegate(settings, dialogs,
+                         [](const QUrl &url) { return QDesktopServices::openUrl(url); });
+    QObject::connect(&single, &SingleCopy::requested, &delegate,
+                     [&delegate](const QString &request) {
+                         if (request == QLatin1String(captureRequest))
+                             delegate.startCapture();
+                         else if (request == QLatin1String(showRequest))
+                             delegate.showHome();
+                     });
+    delegate.start();
+    return QApplication::exec();
+}
+
+} // namespace StillmarkApp

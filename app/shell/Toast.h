@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class QWidget;
+class ToastWindow;
+
+// The short confirmation shown after a capture has been delivered: a dark box
+// with a check mark and the message, at the bottom centre of the primary
+// screen. It never takes the focus and lets every click through.
+// At most one toast at a time.
+class Toast : public QObject {
+    Q_OBJECT
+public:
+    explicit Toast(QObject *parent = nullptr);
+    ~Toast() override;
+
+    // Replaces any toast on screen at once; the message is shown verbatim.
+    void show(const QString &message);
+    // Hides without closing; its timer still ends it.
+    void hide();
+    // The toast window on screen (or hidden), else nullptr.
+    QWidget *current() const;
+
+    static constexpr int durationMs = 2500;
+
+private:
+    void close();
+
+    std::unique_ptr<ToastWindow> m_window;
+    QTimer m_timer;
+};

@@ -1,0 +1,157 @@
+// The application's own wiring, in process on the real display: the tray
+// menu, starting a capture from it, the folder commands and the home
+// window's settings as the next capture sees them.
+#include "AppDelegate.h"
+#include "CaptureSettings.h"
+#include "EditorState.h"
+#include "OtherClient.h"
+#include "ScriptedDialogs.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AppDelegateTest : public ::testing::Test {
+public:
+    QTemporaryDir dir;
+    CaptureSettings settings{dir.filePath(QStringLiteral("Stillmark.ini"))};
+    ScriptedDialogs dialogs;
+    QList<QUrl> opened;
+    std::unique_ptr<AppDelegate> delegate =
+        std::make_unique<AppDelegate>(settings, dialogs, [this](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+
+    void SetUp() override { delegate->start(); }
+    void TearDown() override {
+        delegate->captureController().close();
+        delegate.reset();
+        QTest::qWait(50);
+    }
+};
+
+TEST_F(AppDelegateTest, TrayMenuHasItsItemsInOrder) {
+    ASSERT_TRUE(delegate->status());
+    EXPECT_EQ(delegate->status()->toolTip(), QStringLiteral("Stillmark · Ctrl + Shift + 1"));
+    EXPECT_FALSE(delegate->status()->icon().isNull());
+    QStringList items;
+    for (QAction *action : delegate->statusMenu()->actions()) {
+        if (!action->isVisible())
+            continue;
+        items << (action->isSeparator() ? QStringLiteral("—") : action->text());
+        if (!action->shortcut().isEmpty())
+            items.last() += QStringLiteral(" [") + action->shortcut().toString() + QLatin1Char(']');
+    }
+    // No permission is asked for on X11, so its item is not offered.
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Capturar tela    Ctrl+Shift+1"),
+                                  QStringLiteral("—"), QStringLiteral("Preferências… [Ctrl+,]"),
+                                  QStringLiteral("Abrir pasta de capturas"), QStringLiteral("—"),
+                                  QStringLiteral("Sair do Stillmark [Ctrl+Q]")}));
+}
+
+TEST_F(AppDelegateTest, MenuCaptureHidesHomeAndToastThenPreferencesBringsHomeBack) {
+    HomeView *home = delegate->home();
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(home));
+    home->move(home->pos() + QPoint(40, 30));
+    QTest::qWait(100);
+    const QPoint where = home->pos();
+    delegate->showToast(QStringLiteral("PNG salvo e imagem copiada."));
+    ASSERT_TRUE(delegate->toast().current());
+
+    delegate->statusMenu()->actions().constFirst()->trigger();
+    EXPECT_TRUE(home->isVisible()) << "the menu's capture waits for the menu to go";
+    QTRY_VERIFY(delegate->captureController().busy() || delegate->captureController().isOpen());
+    EXPECT_FALSE(home->isVisible());
+    EXPECT_FALSE(delegate->toast().current()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(delegate->captureController().isOpen(), 10000);
+    delegate->captureController().close();
+
+    delegate->statusMenu()->actions()[2]->trigger(); // Preferências…
+    EXPECT_EQ(delegate->home(), home);
+    EXPECT_TRUE(home->isVisible());
+    QTRY_COMPARE(home->pos(), where);
+}
+
+TEST_F(AppDelegateTest, OpenFolderMakesTheFolderOrShowsWhatIsInTheWay) {
+    const QString folder = dir.filePath(QStringLiteral("novas/Capturas"));
+    settings.setOutputFolder(folder);
+    delegate->openFolder();
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
+
+    QFile blocker(dir.filePath(QStringLiteral("arquivo")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    settings.setOutputFolder(blocker.fileName());
+    opened.clear();
+    delegate->openFolder();
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(dialogs.alerts.size(), 1);
+    EXPECT_GT(dialogs.alerts[0].size(), 3) << "the system's description";
+}
+
+TEST_F(AppDelegateTest, ChooseFolderStoresOnlyAConfirmedChoice) {
+    const QString before = settings.outputFolder();
+    delegate->chooseFolder(); // cancelled
+    EXPECT_FALSE(settings.string(CaptureSettings::outputFolderKey));
+    ASSERT_EQ(dialogs.folderPickers.size(), 1);
+    EXPECT_EQ(dialogs.folderPickers[0],
+              std::make_pair(QStringLiteral("Pasta das capturas"), before));
+
+    const QString chosen = dir.filePath(QStringLiteral("escolhida"));
+    dialogs.answerFolder = [chosen] {
+        return std::optional<QString>(chosen);
+    };
+    delegate->chooseFolder();
+    EXPECT_EQ(settings.outputFolder(), chosen);
+    auto *folderText = delegate->home()->findChild<QLabel *>(QStringLiteral("folder"));
+    ASSERT_TRUE(folderText);
+    EXPECT_TRUE(folderText->text().endsWith(QStringLiteral("escolhida")))
+        << folderText->text().toStdString();
+}
+
+TEST_F(AppDelegateTest, TheHomesDestinationIsWhereTheNextCaptureStarts) {
+    auto *picker = delegate->home()->findChild<QComboBox *>(QStringLiteral("destination"));
+    ASSERT_TRUE(picker);
+    const int path = picker->findData(QStringLiteral("path"));
+    ASSERT_GE(path, 0);
+    picker->setCurrentIndex(path);
+    emit picker->activated(path); // as a pick by the user
+    EXPECT_EQ(settings.destination(), ExportDestination::path);
+
+    delegate->startCapture();
+    QTRY_VERIFY_WITH_TIMEOUT(delegate->captureController().isOpen(), 10000);
+    EXPECT_EQ(delegate->captureController().editor()->destination(), ExportDestination::path);
+}
+
+// Another application holds Ctrl+Shift+1: start-up goes on, and the home
+// window it shows says so.
+TEST(AppDelegateStartTest, AHotKeyHeldElsewhereShowsTheWarningAtHome) {
+    OtherClient other;
+    ASSERT_TRUE(other.isUsable());
+    ASSERT_EQ(other.grab(ctrlShift), 0);
+    QTemporaryDir dir;
+    CaptureSettings settings(dir.filePath(QStringLiteral("Stillmark.ini")));
+    ScriptedDialogs dialogs;
+    AppDelegate delegate(settings, dialogs, [](const QUrl &) { return true; });
+    delegate.start();
+    EXPECT_TRUE(delegate.shortcutFailed());
+    ASSERT_TRUE(delegate.home());
+    auto *warning = delegate.home()->findChild<QWidget *>(QStringLiteral("shortcutWarning"));
+    ASSERT_TRUE(warning);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The tray application as the user runs it: the real binary on the real
+// display, each test with its own settings and its own runtime folder, so
+// the single-copy socket is private to the test.
+#include "XClip.h"
+#include "XDo.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray xdotool(const QStringList &arguments) {
+    return XDo::run(arguments);
+}
+
+QList<QByteArray> visibleWindows(const QString &name) {
+    return XDo::visibleWindows(name);
+}
+
+class StillmarkAppTest : public ::testing::Test {
+public:
+    QTemporaryDir home;
+    std::vector<std::unique_ptr<QProcess>> copies;
+
+    QProcess &launch(const QStringList &arguments = {}) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(STILLMARK_BINARY), arguments);
+        EXPECT_TRUE(process->waitForStarted());
+        copies.push_back(std::move(process));
+        return *copies.back();
+    }
+
+    static bool ends(QProcess &process, int msecs) {
+        QSignalSpy finished(&process, &QProcess::finished);
+        return process.state() == QProcess::NotRunning || finished.wait(msecs);
+    }
+
+    void TearDown() override {
+        for (auto &process : copies) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                if (!process->waitForFinished(5000))
+                    process->kill();
+                process->waitForFinished();
+            }
+        }
+    }
+};
+
+TEST_F(StillmarkAppTest, ASecondCopyBringsTheFirstForwardAndEnds) {
+    QProcess &first = launch();
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark")).size(), 1, 15000);
+    const QByteArray homeWindow = visibleWindows(QStringLiteral("Stillmark")).constFirst();
+    xdotool({QStringLiteral("windowminimize"), QString::fromLatin1(homeWindow)});
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark")).size(), 0, 10000);
+
+    QProcess &second = launch();
+    ASSERT_TRUE(ends(second, 15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark")),
+                              QList<QByteArray>{homeWindow}, 10000);
+}
+
+TEST_F(StillmarkAppTest, TenCopiesStartedAtOnceLeaveExactlyOne) {
+    for (int i = 0; i < 10; ++i)
+        launch();
+    int ended = 0;
+    QTRY_COMPARE_WITH_TIMEOUT(
+        (ended =
+             int(std::count_if(copies.begin(), copies.end(),
+                               [](const auto &p) { return p->state() == QProcess::NotRunning; }))),
+        9, 30000);
+    QTest::qWait(1000);
+    int running = 0;
+    for (const auto &process : copies) {
+        if (process->state() == QProcess::NotRunning)
+            EXPECT_EQ(process->exitCode(), 0);
+        else
+            ++running;
+    }
+    EXPECT_EQ(running, 1);
+    EXPECT_EQ(ended, 9);
+}
+
+// From the hot key to the image that another program pastes, through the tray copy.
+TEST_F(StillmarkAppTest, TheHotKeyCapturesAndEnterCopiesTheArea) {
+    QProcess &app = launch();
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark")).size(), 1, 15000);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("2880"), QStringLiteral("600")});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")});
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · RIGHT")).size(), 1, 15000);
+    EXPECT_TRUE(visibleWindows(QStringLiteral("Stillmark")).isEmpty())
+        << "the home window stays up";
+    const QByteArray overlay = visibleWindows(QStringLiteral("Stillmark · RIGHT")).constFirst();
+    QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), overlay, 10000);
+
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("2100"), QStringLiteral("100"),
+             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+             QStringLiteral("2200"), QStringLiteral("200"), QStringLiteral("mousemove"),
+             QStringLiteral("2400"), QStringLiteral("300"), QStringLiteral("mouseup"),
+             QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Return")});
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · RIGHT")).isEmpty(), 10000);
+    const QImage copied = QImage::fromData(XClip::read("image/png"), "PNG");
+    EXPECT_EQ(copied.size(), QSize(300, 200));
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// A desktop shortcut running `stillmark capture` asks the tray copy instead of capturing itself.
+TEST_F(StillmarkAppTest, TheCaptureCommandAsksTheRunningCopy) {
+    launch();
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark")).size(), 1, 15000);
+    QProcess &command = launch({QStringLiteral("capture")});
+    ASSERT_TRUE(ends(command, 15000));
+    EXPECT_EQ(command.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · LEFT")).size(), 1, 15000);
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · LEFT")).isEmpty(), 10000);
+}
+
+} // namespace
