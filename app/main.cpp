@@ -1,12 +1,14 @@
+#include "CaptureCommand.h"
+#include "Platform.h"
+#include "RenderCommand.h"
 #include "StillmarkApp.h"
-#include "cli/CaptureCommand.h"
-#include "cli/RenderCommand.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -60,24 +62,19 @@ int main(int argc, char **argv) {
             arguments.append(QString::fromLocal8Bit(argv[i]));
         if (!arguments.isEmpty())
             return CaptureCommand::run(arguments); // only the usage, before any display
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            print(stderr,
-                  QStringLiteral("stillmark capture: nenhuma tela gráfica (DISPLAY vazio)"));
+        if (const std::optional<QString> none = Platform::prepareSession()) {
+            print(stderr, QStringLiteral("stillmark capture: ") + *none);
             return CaptureCommand::kFailed;
         }
-        // The screens are read through X; under Wayland that is XWayland.
-        qputenv("QT_QPA_PLATFORM", "xcb");
         int qtArgc = 1;
         QApplication app(qtArgc, argv);
         return CaptureCommand::run(arguments);
     }
     if (argc == 1) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            print(stderr, QStringLiteral("stillmark: nenhuma tela gráfica (DISPLAY vazio)"));
+        if (const std::optional<QString> none = Platform::prepareSession()) {
+            print(stderr, QStringLiteral("stillmark: ") + *none);
             return 1;
         }
-        // The screens and the hot key go through X; under Wayland that is XWayland.
-        qputenv("QT_QPA_PLATFORM", "xcb");
         return StillmarkApp::main(argc, argv);
     }
     print(stderr, help());

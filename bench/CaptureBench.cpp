@@ -383,7 +383,8 @@ void measureParts(int repetitions) {
     QList<double> grab, plainGrab, render, png, copy;
     QImage shot;
     for (const auto transfer : {ScreenGrabber::Transfer::shared, ScreenGrabber::Transfer::copied}) {
-        std::unique_ptr<ScreenGrabber> grabber = ScreenGrabber::create(transfer);
+        std::unique_ptr<ScreenGrabber> grabber =
+            ScreenGrabber::create(transfer, ScreenGrabber::OwnWindows::leftUp);
         Waiter waiter;
         for (int i = 0; i <= repetitions; ++i) {
             bool done = false;

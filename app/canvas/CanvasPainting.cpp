@@ -9,8 +9,8 @@
 #include "FrozenLayer.h"
 #include "PixelRects.h"
 #include "RepaintRegions.h"
+#include "Typography.h"
 
-#include <QApplication>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
@@ -29,10 +29,7 @@ constexpr double kHintMarginY = 10;
 constexpr double kHintRise = 75;
 
 QFont hintFont() {
-    QFont font = QApplication::font();
-    font.setPixelSize(int(kHintFontSize));
-    font.setWeight(QFont::Medium);
-    return font;
+    return Typography::font(kHintFontSize, QFont::Medium);
 }
 
 void copy(QPainter &painter, const QImage &image, QPointF scale, const QRectF &area) {

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "EditorState.h"
 #include "OverlayWindow.h"
+#include "Platform.h"
 #include "ToolbarView.h"
 
 #include <QApplication>
@@ -123,7 +124,7 @@ void CaptureController::activate(CanvasView *canvas, QScreen *screen) {
     if (m_toolbar) {
         const bool visible = !m_toolbar->isHidden();
         m_toolbar->setParent(canvas);
-        const int topInset = 0; // X11 screens have no camera housing
+        const int topInset = Platform::topInset(*canvas->screen());
         m_toolbar->move((canvas->width() - m_toolbar->width()) / 2,
                         std::max(topInset + kToolbarBelowInset, kToolbarTop));
         m_toolbar->setVisible(visible);

@@ -103,7 +103,6 @@ private:
     Dialogs &m_dialogs;
     std::unique_ptr<ScreenGrabber> m_grabber;
     std::unique_ptr<WindowFocus> m_focus;
-    QList<QPointer<QWidget>> m_hiddenForGrab;
 
     QList<OverlayWindow *> m_windows;
     QPointer<ToolbarView> m_toolbar;

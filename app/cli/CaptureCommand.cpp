@@ -1,4 +1,4 @@
-// On X11 the clipboard is served by the program that owns it: were this
+// On Linux desktops the clipboard is served by the program that owns it: were this
 // process to end right after copying, the image would vanish with it. So
 // after a delivery it stays, without windows, until someone else takes the
 // clipboard over.

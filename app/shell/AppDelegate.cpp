@@ -49,7 +49,11 @@ void AppDelegate::start() {
         if (self)
             self->startCapture();
     };
-    m_shortcutFailed = m_shortcut.registerShortcut() != 0;
+    m_shortcut.onRegistration = [self](const GlobalShortcut::Registration &registration) {
+        if (self)
+            self->m_shortcutFailed = registration.failed();
+    };
+    m_shortcutFailed = m_shortcut.registerShortcut().failed();
 
     m_captureController.onComplete = [self](const QString &message) {
         if (self)

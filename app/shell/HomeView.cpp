@@ -1,11 +1,15 @@
 #include "HomeView.h"
 
 #include "CaptureSettings.h"
+#include "DarkStyle.h"
+#include "Divider.h"
 #include "ExportDestination.h"
 #include "HomeBlocks.h"
+#include "HomeLook.h"
+#include "HomeWidgets.h"
 #include "Palette.h"
 #include "TextButton.h"
-#include "ToolbarStyle.h"
+#include "Typography.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -39,7 +43,7 @@ HomeView::HomeView(CaptureSettings &settings, std::function<bool()> hasPermissio
       m_settings(settings), m_hasPermission(std::move(hasPermission)) {
     setWindowTitle(QStringLiteral("Stillmark"));
     // Dark whatever the desktop's scheme, the standard controls included.
-    QPalette palette = ToolbarStyle::darkPalette();
+    QPalette palette = DarkStyle::palette();
     palette.setColor(QPalette::Window, HomeLook::background);
     setPalette(palette);
     setAutoFillBackground(true);
@@ -68,7 +72,7 @@ HomeView::HomeView(CaptureSettings &settings, std::function<bool()> hasPermissio
 HomeView::~HomeView() = default;
 
 QWidget *HomeView::settingsCard() {
-    auto *card = new Plate(HomeLook::white(0.035), 12);
+    auto *card = new Plate(DarkStyle::white(0.035), 12);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(17, 17, 17, 17);
     layout->setSpacing(14);
@@ -89,29 +93,29 @@ QWidget *HomeView::settingsCard() {
     auto *destinationRow = new QHBoxLayout;
     destinationRow->setSpacing(kRowSpacing);
     destinationRow->addWidget(HomeLook::label(QStringLiteral("Ao pressionar Enter"),
-                                              HomeLook::font(12, QFont::Medium), Qt::white));
+                                              Typography::font(12, QFont::Medium), Qt::white));
     destinationRow->addStretch(1);
     destinationRow->addWidget(m_destination);
     layout->addLayout(destinationRow);
 
-    QColor rule = ToolbarStyle::divider;
+    QColor rule = DarkStyle::white(0.15);
     rule.setAlphaF(rule.alphaF() * 0.4f);
-    layout->addWidget(new Divider(rule));
+    layout->addWidget(new Divider(Qt::Horizontal, rule));
 
     m_folder = new ElidedLabel;
     m_folder->setObjectName(QStringLiteral("folder"));
-    m_folder->setFont(HomeLook::font(11));
+    m_folder->setFont(Typography::font(11));
     QPalette folderPalette = m_folder->palette();
     folderPalette.setColor(QPalette::WindowText, HomeLook::secondary);
     m_folder->setPalette(folderPalette);
     auto *folderNames = new QVBoxLayout;
     folderNames->setSpacing(4);
     folderNames->addWidget(HomeLook::label(QStringLiteral("Pasta das capturas"),
-                                           HomeLook::font(12, QFont::Medium), Qt::white));
+                                           Typography::font(12, QFont::Medium), Qt::white));
     folderNames->addWidget(m_folder);
     auto *change = new QPushButton(QStringLiteral("Alterar…"));
     change->setObjectName(QStringLiteral("changeFolder"));
-    change->setFont(HomeLook::font(11));
+    change->setFont(Typography::font(11));
     connect(change, &QPushButton::clicked, this, [this] {
         call(chooseFolder);
         refresh();
@@ -139,7 +143,7 @@ QLayout *HomeView::actions(bool shortcutError) {
                                              HomeLook::symbolBox(11), Palette::orange));
         warningRow->addWidget(HomeLook::label(
             QStringLiteral("O atalho já está em uso. Libere Ctrl + Shift + 1 em outro app."),
-            HomeLook::font(11), Palette::orange));
+            Typography::font(11), Palette::orange));
         warningRow->addStretch(1);
         layout->addWidget(warning);
     }
@@ -151,9 +155,9 @@ QLayout *HomeView::actions(bool shortcutError) {
 
     m_permissionSymbol = new SymbolView(QString(), HomeLook::symbolBox(10), HomeLook::secondary);
     m_permissionSymbol->setObjectName(QStringLiteral("permissionSymbol"));
-    m_permissionText = HomeLook::label(QString(), HomeLook::font(10), HomeLook::secondary);
+    m_permissionText = HomeLook::label(QString(), Typography::font(10), HomeLook::secondary);
     m_permissionText->setObjectName(QStringLiteral("permissionText"));
-    QFont link = HomeLook::font(10);
+    QFont link = Typography::font(10);
     link.setUnderline(true);
     m_permissionSettings = new TextButton(QStringLiteral("Ajustes"), HomeLook::secondary, link);
     m_permissionSettings->setObjectName(QStringLiteral("permissionSettings"));

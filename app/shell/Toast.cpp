@@ -1,6 +1,7 @@
 #include "Toast.h"
 
 #include "Palette.h"
+#include "Platform.h"
 #include "Symbols.h"
 #include "Typography.h"
 
@@ -27,13 +28,10 @@ constexpr int liftAboveBottom = 45;
 class ToastWindow : public QWidget {
 public:
     explicit ToastWindow(const QString &message)
-        // Bypassing the window manager keeps it out of the taskbar and of the
-        // focus order; transparent for input, Qt gives it an empty X input
-        // shape, so clicks land on the window below.
-        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                               Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint |
-                               Qt::WindowTransparentForInput),
-          m_message(message), m_font(Typography::font(13, QFont::Medium)) {
+        // Out of the taskbar and of the focus order; transparent for input,
+        // Qt gives it an empty input shape, so clicks land on the window below.
+        : QWidget(nullptr, Platform::noticeWindowFlags()), m_message(message),
+          m_font(Typography::font(13, QFont::Medium)) {
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -24,8 +24,8 @@ DestinationPicker::DestinationPicker(QWidget *parent) : QComboBox(parent) {
     for (const ExportDestination destination : ExportDestinations::allCases)
         addItem(label(destination));
     // The list is a window of its own and takes nothing from its parent's palette.
-    view()->window()->setPalette(ToolbarStyle::darkPalette());
-    view()->setPalette(ToolbarStyle::darkPalette());
+    view()->window()->setPalette(DarkStyle::palette());
+    view()->setPalette(DarkStyle::palette());
     view()->setFont(font());
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
@@ -46,12 +46,12 @@ void DestinationPicker::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath plate = ToolbarStyle::continuousRoundedRect(area, kCorner);
-    painter.fillPath(plate, ToolbarStyle::white(0.08));
-    painter.strokePath(plate, QPen(ToolbarStyle::white(0.1), 1));
+    const QPainterPath plate = DarkStyle::continuousRoundedRect(area, kCorner);
+    painter.fillPath(plate, DarkStyle::white(0.08));
+    painter.strokePath(plate, QPen(DarkStyle::white(0.1), 1));
     const QRectF chevrons(width() - kPadding - kChevrons, (height() - kChevrons) / 2, kChevrons,
                           kChevrons);
-    Symbols::paint(painter, u"chevron.up.chevron.down", chevrons, ToolbarStyle::white(0.7),
+    Symbols::paint(painter, u"chevron.up.chevron.down", chevrons, DarkStyle::white(0.7),
                    Symbols::Weight::bold);
     const QFontMetricsF metrics(font());
     const QRectF textArea(kPadding, 0, chevrons.left() - 2 * kPadding + 4, height());

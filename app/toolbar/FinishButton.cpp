@@ -37,7 +37,7 @@ void FinishButton::paintEvent(QPaintEvent *) {
     QColor plate = Palette::mint;
     if (isDown())
         plate = plate.darker(118);
-    painter.fillPath(ToolbarStyle::continuousRoundedRect(rect(), kCorner), plate);
+    painter.fillPath(DarkStyle::continuousRoundedRect(rect(), kCorner), plate);
     painter.setPen(Qt::black);
     const QFontMetricsF titleMetrics(font());
     const QFontMetricsF glyphMetrics(m_glyphFont);

@@ -38,6 +38,6 @@ void SwatchButton::paintEvent(QPaintEvent *) {
     painter.setBrush(m_color);
     painter.drawEllipse(centre, kDotDiameter / 2, kDotDiameter / 2);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(ToolbarStyle::white(m_ringed ? 1.0 : 0.15), kRingWidth));
+    painter.setPen(QPen(DarkStyle::white(m_ringed ? 1.0 : 0.15), kRingWidth));
     painter.drawEllipse(centre, kRingDiameter / 2, kRingDiameter / 2);
 }

@@ -31,9 +31,9 @@ QSize SymbolButton::sizeHint() const {
 void SymbolButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor ink = m_highlighted ? QColor(Qt::black) : ToolbarStyle::white(0.86);
+    QColor ink = m_highlighted ? QColor(Qt::black) : DarkStyle::white(0.86);
     if (m_highlighted)
-        painter.fillPath(ToolbarStyle::continuousRoundedRect(rect(), kPlateRadius), Palette::mint);
+        painter.fillPath(DarkStyle::continuousRoundedRect(rect(), kPlateRadius), Palette::mint);
     if (!isEnabled())
         ink.setAlphaF(0.28f);
     else if (isDown())

@@ -9,15 +9,6 @@
 
 #include <cmath>
 
-Divider::Divider(int height, QWidget *parent) : QWidget(parent) {
-    setFixedSize(1, height);
-}
-
-void Divider::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.fillRect(rect(), ToolbarStyle::divider);
-}
-
 SymbolLabel::SymbolLabel(QString symbol, QColor color, qreal box, qreal margin, QWidget *parent)
     : QWidget(parent), m_symbol(std::move(symbol)), m_color(color), m_box(box) {
     setFixedSize(int(std::ceil(box + 2 * margin)), int(std::ceil(box)));

@@ -6,15 +6,6 @@
 
 // The parts of the toolbar that only show something.
 
-// A thin vertical rule between groups.
-class Divider : public QWidget {
-public:
-    explicit Divider(int height, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
 // A symbol that does nothing when pressed (the header's viewfinder).
 class SymbolLabel : public QWidget {
 public:

@@ -1,6 +1,7 @@
 #include "ToolbarView.h"
 
 #include "DestinationPicker.h"
+#include "Divider.h"
 #include "EditorState.h"
 #include "FinishButton.h"
 #include "KeyText.h"
@@ -30,7 +31,7 @@ const QSize kCommandBox(30, 34);
 } // namespace
 
 ToolbarView::ToolbarView(EditorState &editor, QWidget *parent) : QWidget(parent), m_editor(editor) {
-    setPalette(ToolbarStyle::darkPalette());
+    setPalette(DarkStyle::palette());
     setFont(Typography::font(ToolbarStyle::textSize));
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(kInset, kInset, kInset, kInset);
@@ -61,7 +62,7 @@ QLayout *ToolbarView::makeCommandRow() {
     row->addWidget(new SymbolLabel(QStringLiteral("viewfinder"), Palette::mint,
                                    ToolbarStyle::headerSymbolBox, kHeaderMargin, this),
                    0, Qt::AlignVCenter);
-    row->addWidget(new Divider(24, this), 0, Qt::AlignVCenter);
+    row->addWidget(new Divider(Qt::Vertical, ToolbarStyle::divider, 24, this), 0, Qt::AlignVCenter);
     for (size_t i = 0; i < DrawingTools::allCases.size(); ++i) {
         const DrawingTool tool = DrawingTools::allCases[i];
         auto *button = new SymbolButton(symbol(tool), kToolBox, this);
@@ -72,7 +73,7 @@ QLayout *ToolbarView::makeCommandRow() {
         row->addWidget(button, 0, Qt::AlignVCenter);
         m_tools[i] = button;
     }
-    row->addWidget(new Divider(24, this), 0, Qt::AlignVCenter);
+    row->addWidget(new Divider(Qt::Vertical, ToolbarStyle::divider, 24, this), 0, Qt::AlignVCenter);
     m_undo = makeCommandButton("undo", "arrow.uturn.backward", QStringLiteral("Desfazer (⌘Z)"),
                                QStringLiteral("Desfazer"));
     connect(m_undo, &QAbstractButton::clicked, this, [this] { EditorState::call(m_editor.undo); });
@@ -101,7 +102,7 @@ SymbolButton *ToolbarView::makeCommandButton(const char *name, const char *symbo
 QLayout *ToolbarView::makeSettingsRow() {
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    for (const Palette::NamedColor &entry : Palette::editingColors) {
+    for (const EditingColors::NamedColor &entry : EditingColors::all) {
         auto *swatch = new SwatchButton(QString::fromUtf8(entry.name), entry.color, this);
         swatch->setObjectName(QStringLiteral("swatch.") + swatch->name());
         const QColor color = entry.color;
@@ -110,7 +111,7 @@ QLayout *ToolbarView::makeSettingsRow() {
         row->addWidget(swatch, 0, Qt::AlignVCenter);
         m_swatches.append(swatch);
     }
-    row->addWidget(new Divider(20, this), 0, Qt::AlignVCenter);
+    row->addWidget(new Divider(Qt::Vertical, ToolbarStyle::divider, 20, this), 0, Qt::AlignVCenter);
 
     m_width = new WidthMenu(this);
     m_width->setObjectName(QStringLiteral("width"));
@@ -148,7 +149,7 @@ QLayout *ToolbarView::makeStatusRow() {
     m_hint->setObjectName(QStringLiteral("hint"));
     m_hint->setFont(small);
     QPalette faint = palette();
-    faint.setColor(QPalette::WindowText, ToolbarStyle::white(0.6));
+    faint.setColor(QPalette::WindowText, DarkStyle::white(0.6));
     m_hint->setPalette(faint);
     row->addWidget(m_hint);
     row->addStretch();
@@ -159,7 +160,7 @@ QLayout *ToolbarView::makeStatusRow() {
             [this] { EditorState::call(m_editor.fullScreen); });
     row->addWidget(fullScreen);
 
-    m_dimensions = new TabularLabel(ToolbarStyle::white(0.5), small, this);
+    m_dimensions = new TabularLabel(DarkStyle::white(0.5), small, this);
     m_dimensions->setObjectName(QStringLiteral("dimensions"));
     row->addWidget(m_dimensions);
     return row;
@@ -183,7 +184,7 @@ void ToolbarView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath panel = ToolbarStyle::continuousRoundedRect(outline, kPanelRadius);
+    const QPainterPath panel = DarkStyle::continuousRoundedRect(outline, kPanelRadius);
     painter.fillPath(panel, ToolbarStyle::background);
     painter.strokePath(panel, QPen(ToolbarStyle::border, 1));
 }

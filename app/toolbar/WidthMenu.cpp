@@ -23,7 +23,7 @@ WidthMenu::WidthMenu(QWidget *parent) : QAbstractButton(parent), m_menu(new QMen
     setFont(Typography::font(ToolbarStyle::textSize));
     m_menu->setFont(font());
     // A menu is a window of its own and takes nothing from its parent's palette.
-    m_menu->setPalette(ToolbarStyle::darkPalette());
+    m_menu->setPalette(DarkStyle::palette());
     for (const int choice : choices) {
         QAction *action = m_menu->addAction(title(choice));
         connect(action, &QAction::triggered, this, [this, choice] { emit widthChosen(choice); });
@@ -56,14 +56,13 @@ void WidthMenu::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.fillPath(ToolbarStyle::continuousRoundedRect(area, kCorner),
-                     ToolbarStyle::white(isDown() || m_menu->isVisible() ? 0.16 : 0.08));
+    painter.fillPath(DarkStyle::continuousRoundedRect(area, kCorner),
+                     DarkStyle::white(isDown() || m_menu->isVisible() ? 0.16 : 0.08));
     const QFontMetricsF metrics(font());
     const qreal baseline = (height() + metrics.ascent() - metrics.descent()) / 2;
     painter.setPen(Qt::white);
     Typography::drawTabular(painter, QPointF(kPadding, baseline), font(), text());
     const QRectF chevron(width() - kPadding - kChevron, (height() - kChevron) / 2, kChevron,
                          kChevron);
-    Symbols::paint(painter, u"chevron.down", chevron, ToolbarStyle::white(0.7),
-                   Symbols::Weight::bold);
+    Symbols::paint(painter, u"chevron.down", chevron, DarkStyle::white(0.7), Symbols::Weight::bold);
 }

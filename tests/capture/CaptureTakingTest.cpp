@@ -116,24 +116,4 @@ TEST_F(CaptureTakingTest, WithoutPermissionOnlyAsksAndTellsTheShell) {
     EXPECT_TRUE(dialogs.alerts.isEmpty());
 }
 
-// X cannot leave a window out of an image: ours are hidden while it is taken.
-TEST_F(CaptureTakingTest, OwnWindowsAreHiddenForTheGrabAndComeBackAfter) {
-    QWidget home;
-    home.setWindowTitle(QStringLiteral("home"));
-    home.resize(300, 200);
-    home.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&home));
-
-    bool visibleAtGrab = true;
-    grabber->onGrab = [&] {
-        visibleAtGrab = home.isVisible();
-    };
-    controller->capture();
-    QTRY_COMPARE(grabber->grabs, 1);
-    EXPECT_FALSE(visibleAtGrab);
-    grabber->complete(ScriptedGrabber::shotsOf(QGuiApplication::screens()));
-    EXPECT_TRUE(controller->isOpen());
-    EXPECT_TRUE(home.isVisible());
-}
-
 } // namespace

@@ -1,4 +1,4 @@
-#include "cli/MarksFile.h"
+#include "MarksFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +79,7 @@ TEST_F(RenderCommandTest, StandardOutputGetsTheSamePng) {
     const Outcome toFile =
         render({image, QStringLiteral("--annotations"), marks, QStringLiteral("--output"), output});
     const Outcome toStdout = render({image, QStringLiteral("--annotations"), marks,
-                                 QStringLiteral("--output"), QStringLiteral("-")});
+                                     QStringLiteral("--output"), QStringLiteral("-")});
     ASSERT_EQ(toFile.status, 0);
     ASSERT_EQ(toStdout.status, 0);
     QFile file(output);
@@ -143,8 +143,8 @@ TEST_F(RenderCommandTest, BadInputIsOneLineStatusTwoAndNoFile) {
         if (row.marksJson)
             writeMarks(row.marksJson);
         const Outcome run = render(QStringList{image, QStringLiteral("--annotations"), marks,
-                                           QStringLiteral("--output"), output} +
-                               row.extra);
+                                               QStringLiteral("--output"), output} +
+                                   row.extra);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(row.mentions)) << run.err.toStdString();

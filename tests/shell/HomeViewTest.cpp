@@ -2,7 +2,7 @@
 #include "CaptureSettings.h"
 #include "DrawingTool.h"
 #include "ExportDestination.h"
-#include "HomeBlocks.h"
+#include "HomeWidgets.h"
 #include "Symbols.h"
 
 #include <QAbstractItemView>

@@ -15,7 +15,6 @@ public:
     int requests = 0;
     int grabs = 0;
     QList<QScreen *> screens;
-    std::function<void()> onGrab;
 
     bool hasPermission() const override { return permission; }
     void requestPermission() override { ++requests; }
@@ -23,8 +22,6 @@ public:
         ++grabs;
         screens = asked;
         m_done = std::move(done);
-        if (onGrab)
-            onGrab();
     }
 
     void complete(Result result) {

@@ -158,7 +158,7 @@ TEST_F(ToolbarLook, SymbolsArePaintedAtTheScreensDensity) {
     QPainter painter(&expected);
     const qreal box = ToolbarStyle::toolSymbolBox;
     painter.drawPixmap(QPointF((34 - box) / 2 * shot.dpr, (34 - box) / 2 * shot.dpr),
-                       Symbols::pixmap(QStringLiteral("circle"), ToolbarStyle::white(0.86),
+                       Symbols::pixmap(QStringLiteral("circle"), DarkStyle::white(0.86),
                                        int(box * shot.dpr), 1.0));
     painter.end();
     int differing = 0;

@@ -5,7 +5,7 @@
 // keyboard map puts it on. The grab is checked at once: another client holding
 // the key makes the server refuse it with BadAccess, which is our failure.
 
-#include "GlobalShortcut.h"
+#include "Backends.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -165,26 +165,39 @@ private:
     std::vector<Key> m_grabbed;
 };
 
+GlobalShortcut::Registration refused(int code) {
+    GlobalShortcut::Registration registration;
+    registration.code = code;
+    if (code == XCB_ACCESS) {
+        registration.state = GlobalShortcut::Registration::State::taken;
+        registration.reason = QStringLiteral("Outro programa já usa Ctrl+Shift+1.");
+    } else {
+        registration.state = GlobalShortcut::Registration::State::unavailable;
+        registration.reason =
+            QStringLiteral("O servidor X recusou Ctrl+Shift+1 (erro %1).").arg(code);
+    }
+    return registration;
+}
+
 } // namespace
 
-std::unique_ptr<GlobalShortcut::Grab> GlobalShortcut::grab(std::function<void()> pressed,
-                                                           int &status) {
+GlobalShortcut::Grabbed X11Platform::grabHotKey(GlobalShortcut::Pressed pressed) {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     const xcb_screen_t *screen =
         connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data : nullptr;
-    if (!screen) {
-        status = noHotKey;
-        return nullptr;
-    }
-    const KeyboardMap map = readKeyboardMap(connection);
+    const KeyboardMap map = screen ? readKeyboardMap(connection) : KeyboardMap{};
     if (map.keys.empty()) {
-        status = noHotKey;
-        return nullptr;
+        GlobalShortcut::Registration none;
+        none.state = GlobalShortcut::Registration::State::unavailable;
+        none.code = noHotKey;
+        none.reason = QStringLiteral("O teclado não tem a tecla 1, ou não há servidor X.");
+        return {nullptr, none};
     }
     auto grab = std::make_unique<X11Grab>(connection, screen->root, std::move(pressed));
-    status = grab->grab(map);
-    if (status != 0)
-        return nullptr;
-    return grab;
+    if (const int status = grab->grab(map))
+        return {nullptr, refused(status)};
+    GlobalShortcut::Registration registered;
+    registered.state = GlobalShortcut::Registration::State::registered;
+    return {std::move(grab), registered};
 }

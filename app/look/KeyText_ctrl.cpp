@@ -1,3 +1,6 @@
+// Keyboards that press Ctrl where the Mac presses ⌘: every desktop but the
+// Mac's.
+
 #include "KeyText.h"
 
 QString KeyText::forPlatform(const QString &text) {

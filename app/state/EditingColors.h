@@ -1,20 +1,17 @@
 #pragma once
 
 #include <QColor>
-#include <QString>
 
 #include <array>
 
-// The fixed colours of the editor and the panels, in sRGB, as the dark
-// appearance shows them. Everything that paints one of them reads it here.
-namespace Palette {
+// The colours a mark can take, in sRGB as the dark appearance shows them.
+namespace EditingColors {
 
 inline const QColor coral = QColor::fromRgbF(1.0f, 0.28f, 0.34f, 1.0f);
 inline const QColor yellow = QColor(255, 214, 10);
 inline const QColor mint = QColor(102, 212, 207);
 inline const QColor cyan = QColor(90, 200, 245);
 inline const QColor purple = QColor(191, 90, 242);
-inline const QColor orange = QColor(255, 159, 10);
 
 struct NamedColor {
     const char *name;
@@ -22,7 +19,7 @@ struct NamedColor {
 };
 
 // The swatches of the toolbar, in order; the first is the editor's starting colour.
-inline const std::array<NamedColor, 7> editingColors = {{
+inline const std::array<NamedColor, 7> all = {{
     {"Coral", coral},
     {"Amarelo", yellow},
     {"Verde", mint},
@@ -32,4 +29,4 @@ inline const std::array<NamedColor, 7> editingColors = {{
     {"Preto", QColor(0, 0, 0)},
 }};
 
-} // namespace Palette
+} // namespace EditingColors

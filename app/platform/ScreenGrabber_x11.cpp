@@ -1,15 +1,19 @@
 // X has no screenshot call: the pixels are read from the root window, which
 // spans every monitor. The reading runs on a worker with a connection of its
 // own, so Qt's connection and the event loop are never held up by it.
-// GetImage leaves the pointer out, in both its plain and its MIT-SHM form.
+// GetImage leaves the pointer out, in both its plain and its MIT-SHM form,
+// but it cannot leave a window out: our own windows that are up are hidden
+// first, and shown again once the images are taken.
 
-#include "ScreenGrabber.h"
+#include "Backends.h"
 
+#include <QApplication>
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QObject>
 #include <QRect>
 #include <QSysInfo>
+#include <QTimer>
+#include <QWidget>
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -49,6 +53,10 @@ struct Job {
 
 // How long a dying grabber waits for its worker before leaving it behind.
 constexpr std::chrono::seconds kWorkerGrace{5};
+
+// Without a compositor the windows under a hidden one repaint themselves
+// after it is unmapped; give them the time to before the screens are read.
+constexpr int kUnmapSettleMs = 150;
 
 QString xError(int code) {
     return QStringLiteral("Não foi possível ler a imagem da tela (erro X %1).").arg(code);
@@ -278,9 +286,10 @@ Images work(Job &job, const QByteArray &display, const QList<QRect> &areas, bool
 
 class X11ScreenGrabber final : public ScreenGrabber {
 public:
-    explicit X11ScreenGrabber(Transfer transfer) : m_transfer(transfer) {}
+    X11ScreenGrabber(Transfer transfer, OwnWindows own) : m_transfer(transfer), m_own(own) {}
 
     ~X11ScreenGrabber() override {
+        showOwnWindows();
         if (!m_worker.joinable())
             return;
         std::unique_lock lock(m_job->mutex);
@@ -323,6 +332,34 @@ public:
             return;
         }
 
+        hideOwnWindows();
+        if (m_hidden.isEmpty())
+            start(areas);
+        else
+            QTimer::singleShot(kUnmapSettleMs, &m_context, [this, areas] { start(areas); });
+    }
+
+private:
+    void hideOwnWindows() {
+        m_hidden.clear();
+        if (m_own == OwnWindows::leftUp ||
+            !qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && !widget->testAttribute(Qt::WA_DontShowOnScreen)) {
+                widget->hide();
+                m_hidden << widget;
+            }
+        }
+    }
+
+    void showOwnWindows() {
+        for (const QPointer<QWidget> &widget : std::exchange(m_hidden, {}))
+            if (widget)
+                widget->show();
+    }
+
+    void start(const QList<QRect> &areas) {
         m_job = std::make_shared<Job>();
         m_worker = std::thread([job = m_job, context = &m_context, display = displayName(), areas,
                                 shared = m_transfer == Transfer::shared, this] {
@@ -339,7 +376,6 @@ public:
         });
     }
 
-private:
     // The screen's own origin and its size in device pixels. A product meant
     // to be whole may come out a hair below it; that hair is not a pixel less.
     static QRect devicePixels(const QScreen &screen) {
@@ -373,20 +409,24 @@ private:
             result = std::move(shots);
         }
         m_screens.clear();
+        showOwnWindows();
         // Last: `done` may well destroy this grabber.
         std::exchange(m_done, {})(std::move(result));
     }
 
     const Transfer m_transfer;
+    const OwnWindows m_own;
     QObject m_context;
     std::function<void(Result)> m_done;
     QList<QPointer<QScreen>> m_screens;
+    QList<QPointer<QWidget>> m_hidden;
     std::shared_ptr<Job> m_job;
     std::thread m_worker;
 };
 
 } // namespace
 
-std::unique_ptr<ScreenGrabber> ScreenGrabber::create(Transfer transfer) {
-    return std::make_unique<X11ScreenGrabber>(transfer);
+std::unique_ptr<ScreenGrabber> X11Platform::screenGrabber(ScreenGrabber::Transfer transfer,
+                                                          ScreenGrabber::OwnWindows own) {
+    return std::make_unique<X11ScreenGrabber>(transfer, own);
 }

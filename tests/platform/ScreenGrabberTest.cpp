@@ -193,7 +193,8 @@ protected:
 
     QScreen *const left = screenNamed(QStringLiteral("LEFT"));
     QScreen *const right = screenNamed(QStringLiteral("RIGHT"));
-    std::unique_ptr<ScreenGrabber> grabber = ScreenGrabber::create(GetParam());
+    std::unique_ptr<ScreenGrabber> grabber =
+        ScreenGrabber::create(GetParam(), ScreenGrabber::OwnWindows::leftUp);
 };
 
 TEST_P(Grabbing, EveryScreenInTheOrderAskedAtItsDevicePixels) {
@@ -264,6 +265,28 @@ TEST_P(Grabbing, ThePointerIsLeftOut) {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
             ASSERT_EQ(colorAt(shots[0].image, QPoint(x, y)), color) << x << "," << y;
+}
+
+// X cannot leave a window out of an image: the application's own windows
+// are hidden while the screens are read, and come back before the answer.
+TEST_P(Grabbing, OwnWindowsAreHiddenForTheGrabAndComeBackAfter) {
+    Blocks own(right, QPoint(300, 200), QSize(80, 60), {QColor(250, 20, 200)});
+    ASSERT_TRUE(shows(shotsShowing({right}, {&own}), own));
+
+    grabber = ScreenGrabber::create(GetParam());
+    bool visibleAtAnswer = false;
+    std::optional<ScreenGrabber::Result> result;
+    grabber->grab({right}, [&](ScreenGrabber::Result r) {
+        visibleAtAnswer = own.isVisible();
+        result = std::move(r);
+    });
+    EXPECT_FALSE(own.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20'000);
+    EXPECT_TRUE(visibleAtAnswer);
+    ASSERT_TRUE(std::holds_alternative<Shots>(*result)) << std::get<QString>(*result).toStdString();
+    const Shots &shots = std::get<Shots>(*result);
+    ASSERT_EQ(shots.size(), 1);
+    EXPECT_FALSE(shows(shots, own));
 }
 
 // Also where the result is already waiting to be delivered.

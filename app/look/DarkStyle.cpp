@@ -1,10 +1,10 @@
-#include "ToolbarStyle.h"
+#include "DarkStyle.h"
 
 #include "Palette.h"
 
-namespace ToolbarStyle {
+namespace DarkStyle {
 
-QPalette darkPalette() {
+QPalette palette() {
     const QColor panel = QColor::fromRgbF(0.065f, 0.08f, 0.1f);
     const QColor raised = QColor::fromRgbF(0.15f, 0.17f, 0.2f);
     QPalette palette;
@@ -60,4 +60,4 @@ QPainterPath continuousRoundedRect(const QRectF &rect, qreal radius) {
     return path;
 }
 
-} // namespace ToolbarStyle
+} // namespace DarkStyle

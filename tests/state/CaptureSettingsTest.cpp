@@ -1,6 +1,6 @@
 #include "CaptureSettings.h"
+#include "EditingColors.h"
 #include "EditorState.h"
-#include "Palette.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -113,7 +113,7 @@ TEST_F(SettingsTest, EveryCaptureStartsFresh) {
     EditorState second(settings);
     EXPECT_EQ(second.tool(), DrawingTool::select);
     EXPECT_EQ(second.color(), QColor::fromRgbF(1.0f, 0.28f, 0.34f, 1.0f));
-    EXPECT_EQ(second.color(), Palette::editingColors.front().color);
+    EXPECT_EQ(second.color(), EditingColors::all.front().color);
     EXPECT_EQ(second.width(), 3.0);
     EXPECT_FALSE(second.canUndo());
     EXPECT_FALSE(second.canRedo());

@@ -12,7 +12,7 @@
 #include <variant>
 
 // Takes the still images that a capture freezes. Each platform has one
-// implementation (ScreenGrabber_x11.cpp here), picked by create().
+// implementation (ScreenGrabber_x11.cpp here), picked at run time by create().
 class ScreenGrabber {
 public:
     struct Shot {
@@ -45,6 +45,14 @@ public:
     // exists so tests and benchmarks can hold one against the other.
     enum class Transfer { shared, copied };
 
+    // This process's windows that are up when a grab starts, where the
+    // platform cannot leave them out of the images: hidden for the grab and
+    // shown again before `done` (the application), or left up (tests and
+    // benchmarks whose windows stand for other applications').
+    enum class OwnWindows { hidden, leftUp };
+
     // Create and use it on one thread: `done` runs on that thread's loop.
-    static std::unique_ptr<ScreenGrabber> create(Transfer transfer = Transfer::shared);
+    // Which platform's grabber it is, is decided at run time (Platform.h).
+    static std::unique_ptr<ScreenGrabber> create(Transfer transfer = Transfer::shared,
+                                                 OwnWindows own = OwnWindows::hidden);
 };

@@ -3,7 +3,7 @@
 // _NET_ACTIVE_WINDOW client message, the way a pager asks for it (source 2),
 // which window managers honour without focus-stealing prevention.
 
-#include "WindowFocus.h"
+#include "Backends.h"
 
 #include <QGuiApplication>
 
@@ -68,22 +68,16 @@ private:
     xcb_atom_t m_activeAtom;
 };
 
-class NoWindowFocus final : public WindowFocus {
-public:
-    std::optional<Handle> activeWindow() const override { return std::nullopt; }
-    void activate(Handle) override {}
-};
-
 } // namespace
 
-std::unique_ptr<WindowFocus> WindowFocus::create() {
+std::unique_ptr<WindowFocus> X11Platform::windowFocus() {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection)
-        return std::make_unique<NoWindowFocus>();
+        return NullPlatform::windowFocus();
     const xcb_setup_t *setup = xcb_get_setup(connection);
     const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
     if (!screen)
-        return std::make_unique<NoWindowFocus>();
+        return NullPlatform::windowFocus();
     return std::make_unique<X11WindowFocus>(connection, screen->root);
 }

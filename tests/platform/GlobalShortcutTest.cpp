@@ -30,6 +30,7 @@
 namespace {
 
 constexpr int badAccess = 10;
+constexpr auto Registered = GlobalShortcut::Registration::State::registered;
 
 // QTRY_* report to QTest, which GoogleTest does not hear: wait through qWaitFor.
 bool waitFor(const std::function<bool()> &condition) {
@@ -132,7 +133,7 @@ TEST_P(GlobalShortcutPress, RunsTheActionOncePerPressOnTheMainThread) {
         ++runs;
         offMainThread += QThread::currentThread() != qApp->thread();
     };
-    ASSERT_EQ(shortcut.registerShortcut(), 0);
+    ASSERT_EQ(shortcut.registerShortcut().state, Registered);
     ASSERT_TRUE(shortcut.isRegistered());
     {
         const Locks locks(c.locks);
@@ -172,13 +173,16 @@ TEST_P(GlobalShortcutHeld, IsRefusedWithBadAccessAndKeepsNothing) {
         ASSERT_EQ(other.grab(GetParam().modifiers), 0);
 
         GlobalShortcut shortcut;
-        EXPECT_EQ(shortcut.registerShortcut(), badAccess);
+        const GlobalShortcut::Registration refused = shortcut.registerShortcut();
+        EXPECT_EQ(refused.state, GlobalShortcut::Registration::State::taken);
+        EXPECT_EQ(refused.code, badAccess);
+        EXPECT_FALSE(refused.reason.isEmpty());
         EXPECT_FALSE(shortcut.isRegistered());
         // Whatever was grabbed before the refusal has been let go again.
         EXPECT_EQ(other.grabAllLocks(), 0);
     }
     GlobalShortcut later;
-    EXPECT_EQ(later.registerShortcut(), 0);
+    EXPECT_EQ(later.registerShortcut().state, Registered);
     EXPECT_TRUE(later.isRegistered());
 }
 
@@ -195,7 +199,7 @@ TEST(GlobalShortcut, DestructionReleasesTheKeyAndRunsNothingMore) {
         shortcut.action = [&] {
             ++runs;
         };
-        ASSERT_EQ(shortcut.registerShortcut(), 0);
+        ASSERT_EQ(shortcut.registerShortcut().state, Registered);
         OtherClient other;
         EXPECT_EQ(other.grabAllLocks(), 4);
     }
@@ -210,7 +214,7 @@ TEST(GlobalShortcut, DestructionReleasesTheKeyAndRunsNothingMore) {
     later.action = [&] {
         ++laterRuns;
     };
-    ASSERT_EQ(later.registerShortcut(), 0);
+    ASSERT_EQ(later.registerShortcut().state, Registered);
     press();
     ASSERT_TRUE(waitFor([&] { return laterRuns == 1; }));
     EXPECT_EQ(runs, 0);
@@ -222,7 +226,7 @@ TEST(GlobalShortcut, APressQueuedBeforeDestructionRunsNothing) {
     shortcut->action = [&] {
         ++runs;
     };
-    ASSERT_EQ(shortcut->registerShortcut(), 0);
+    ASSERT_EQ(shortcut->registerShortcut().state, Registered);
     // Queued ahead of the hot key's own call, so it runs in between.
     const FirstPress destroy([&] {
         QMetaObject::invokeMethod(
@@ -241,7 +245,7 @@ TEST(GlobalShortcut, RunsTheActionInPlaceWhenTheQueuedCallRuns) {
     shortcut.action = [&] {
         ++firstRuns;
     };
-    ASSERT_EQ(shortcut.registerShortcut(), 0);
+    ASSERT_EQ(shortcut.registerShortcut().state, Registered);
     const FirstPress replace([&] {
         QMetaObject::invokeMethod(
             qApp,
@@ -283,7 +287,7 @@ TEST(GlobalShortcut, OtherKeysReachTheFocusedWindow) {
         ++runs;
         keysBeforeAction = window.keys;
     };
-    ASSERT_EQ(shortcut.registerShortcut(), 0);
+    ASSERT_EQ(shortcut.registerShortcut().state, Registered);
     xdotool({"ctrl+shift+2", "ctrl+1", "shift+1", "ctrl+shift+1"});
     ASSERT_TRUE(waitFor([&] { return runs >= 1; }));
     EXPECT_EQ(keysBeforeAction, 3);
@@ -292,7 +296,7 @@ TEST(GlobalShortcut, OtherKeysReachTheFocusedWindow) {
 
 TEST(GlobalShortcut, APressWithoutActionDoesNothing) {
     GlobalShortcut shortcut;
-    ASSERT_EQ(shortcut.registerShortcut(), 0);
+    ASSERT_EQ(shortcut.registerShortcut().state, Registered);
     int runs = 0;
     const FirstPress seen([&] { ++runs; });
     press();

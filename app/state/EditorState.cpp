@@ -1,10 +1,10 @@
 #include "EditorState.h"
 
 #include "CaptureSettings.h"
-#include "Palette.h"
+#include "EditingColors.h"
 
 EditorState::EditorState(CaptureSettings &settings, QObject *parent)
-    : QObject(parent), m_settings(settings), m_color(Palette::editingColors.front().color) {
+    : QObject(parent), m_settings(settings), m_color(EditingColors::all.front().color) {
     setDestination(settings.destination().value_or(ExportDestination::clipboard));
 }
 

@@ -1,5 +1,6 @@
 #include "Typography.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -37,6 +38,13 @@ QFont font(qreal logicalPixels, QFont::Weight weight) {
         result.setPointSizeF(logicalPixels * 72.0 / dpi);
     }
     result.setWeight(weight);
+    return result;
+}
+
+QFont mono(qreal logicalPixels, QFont::Weight weight) {
+    QFont result = font(logicalPixels, weight);
+    result.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    result.setStyleHint(QFont::Monospace);
     return result;
 }
 

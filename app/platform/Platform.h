@@ -1,0 +1,48 @@
+#pragma once
+
+#include "GlobalShortcut.h"
+#include "ScreenGrabber.h"
+#include "WindowFocus.h"
+
+#include <QScreen>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// The services that each display system provides in its own way (taking the
+// screens, the hot key, handing the focus back) sit behind the small
+// interfaces beside this file, with one implementation per platform in
+// files of their own (`_x11.cpp`). This is the one place that picks them,
+// at run time, from the platform Qt runs on; STILLMARK_PLATFORM ("x11",
+// "none") overrides the choice, for tests. A platform we have no
+// implementation for gets null services that fail with a clear message.
+namespace Platform {
+
+enum class Backend { none, x11 };
+
+// The backend for this process: the override, else Qt's running platform.
+Backend backend();
+
+// Before the application object exists: chooses the Qt platform for the
+// session this process was started in. Nothing when there is one to run
+// on, else what the user reads about why there is none.
+std::optional<QString> prepareSession();
+
+std::unique_ptr<ScreenGrabber> screenGrabber(ScreenGrabber::Transfer transfer,
+                                             ScreenGrabber::OwnWindows own);
+std::unique_ptr<WindowFocus> windowFocus();
+// The flags of a notice that floats above every window, is in no taskbar,
+// never takes the focus and lets the pointer through to what is below.
+Qt::WindowFlags noticeWindowFlags();
+
+// The points at the top of `screen` that nothing of ours may cover (a
+// camera housing cut into the display).
+int topInset(const QScreen &screen);
+
+// Asks for Ctrl+Shift+1; `pressed` runs for each press, `settled` once for
+// an answer that was still pending.
+GlobalShortcut::Grabbed grabHotKey(GlobalShortcut::Pressed pressed,
+                                   GlobalShortcut::Settled settled);
+
+} // namespace Platform
