@@ -6,10 +6,10 @@
 
 #include "Annotation.h"
 #include "CaptureGeometry.h"
+#include "MarkGeometry.h"
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
@@ -21,17 +21,10 @@
 namespace {
 
 constexpr double kArrowWingAngle = std::numbers::pi / 6;
-constexpr double kArrowHeadFactor = 4;
-constexpr double kArrowHeadFloor = 14;
 constexpr double kSinglePointStub = 0.1;
 constexpr double kMarkerAlpha = 0.3;
-constexpr double kMarkerWidthFactor = 7;
-constexpr double kTextSizeFactor = 6;
-constexpr double kTextSizeFloor = 18;
 constexpr double kTextOutlineAlpha = 0.65;
 constexpr double kTextOutlinePercent = 2;
-constexpr double kBadgeRadiusFactor = 4;
-constexpr double kBadgeRadiusFloor = 15;
 constexpr double kBadgeLabelFactor = 1.15;
 
 // Glyph outlines of `text` with their top left at (0, 0), in points.
@@ -42,11 +35,7 @@ struct TextShape {
 };
 
 TextShape textShape(const QString &text, double points, QFont::Weight weight) {
-    constexpr int kReferencePixels = 256;
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(kReferencePixels);
-    font.setWeight(weight);
-    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFont font = MarkGeometry::referenceFont(weight);
     const QFontMetricsF metrics(font);
 
     TextShape shape;
@@ -57,7 +46,7 @@ TextShape textShape(const QString &text, double points, QFont::Weight weight) {
     }
     shape.height = (lines.size() - 1) * metrics.lineSpacing() + metrics.height();
 
-    const double scale = points / kReferencePixels;
+    const double scale = points / MarkGeometry::referencePixels;
     shape.path = QTransform::fromScale(scale, scale).map(shape.path);
     shape.width *= scale;
     shape.height *= scale;
@@ -79,11 +68,8 @@ void polyline(QPainterPath &path, const QList<QPointF> &points) {
 }
 
 void addArrowHead(QPainterPath &path, QPointF first, QPointF last, double width) {
-    const double dx = last.x() - first.x();
-    const double dy = last.y() - first.y();
-    const double theta = std::atan2(dy, dx);
-    const double length =
-        std::min(0.5 * std::hypot(dx, dy), std::max(kArrowHeadFactor * width, kArrowHeadFloor));
+    const double theta = std::atan2(last.y() - first.y(), last.x() - first.x());
+    const double length = MarkGeometry::arrowHead(first, last, width);
     for (double wing : {theta - kArrowWingAngle, theta + kArrowWingAngle}) {
         path.moveTo(last);
         path.lineTo(last.x() - length * std::cos(wing), last.y() - length * std::sin(wing));
@@ -93,9 +79,9 @@ void addArrowHead(QPainterPath &path, QPointF first, QPointF last, double width)
 // Filled in the mark's colour and outlined in translucent black, the way
 // the system draws stroked text; the outline is a share of the font size.
 void drawText(QPainter &painter, const Annotation &mark) {
-    const double points = std::max(kTextSizeFactor * mark.width, kTextSizeFloor);
+    const double points = MarkGeometry::textSize(mark.width);
     const QPainterPath glyphs =
-        textShape(mark.text, points, QFont::DemiBold).path.translated(mark.points.first());
+        textShape(mark.text, points, MarkGeometry::textWeight).path.translated(mark.points.first());
     const QColor outline(0, 0, 0, qRound(kTextOutlineAlpha * 255));
     painter.strokePath(glyphs,
                        strokePen(outline, points * kTextOutlinePercent / 100, Qt::RoundCap));
@@ -104,7 +90,7 @@ void drawText(QPainter &painter, const Annotation &mark) {
 
 void drawBadge(QPainter &painter, const Annotation &mark) {
     const QPointF centre = mark.points.first();
-    const double radius = std::max(kBadgeRadiusFactor * mark.width, kBadgeRadiusFloor);
+    const double radius = MarkGeometry::badgeRadius(mark.width);
     QPainterPath disc;
     disc.addEllipse(centre, radius, radius);
     painter.fillPath(disc, mark.color);
@@ -152,7 +138,7 @@ void Annotation::draw(QPainter &painter) const {
     case DrawingTool::marker: {
         QColor translucent = color;
         translucent.setAlphaF(kMarkerAlpha);
-        painter.setPen(strokePen(translucent, kMarkerWidthFactor * width, Qt::FlatCap));
+        painter.setPen(strokePen(translucent, MarkGeometry::markerWidth(width), Qt::FlatCap));
         polyline(path, points);
         break;
     }

@@ -7,6 +7,7 @@
 #include "CanvasView.h"
 
 #include "FrozenLayer.h"
+#include "MarkGeometry.h"
 #include "PixelRects.h"
 #include "RepaintRegions.h"
 #include "Typography.h"
@@ -62,8 +63,7 @@ void CanvasView::paintEvent(QPaintEvent *event) {
     const PixelRects::Coverage shade =
         dimmed ? PixelRects::coverage(*m_selection, painter.deviceTransform())
                : PixelRects::Coverage();
-    const QRect pendingBox =
-        m_pending ? RepaintRegions::markBounds(*m_pending).toAlignedRect() : QRect();
+    const QRect pendingBox = m_pending ? MarkGeometry::bounds(*m_pending).toAlignedRect() : QRect();
 
     // Pixels wholly outside the selection are copied and dimmed with a plain
     // blend at once, those wholly inside only copied. Pixels that the

@@ -6,6 +6,7 @@
 #include "CanvasView.h"
 
 #include "EditorState.h"
+#include "MarkGeometry.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -19,8 +20,6 @@ namespace {
 constexpr double kFieldMaxWidth = 440;
 constexpr double kFieldMinWidth = 80;
 constexpr double kFieldMinHeight = 38;
-constexpr double kFontFactor = 6;
-constexpr double kFontFloor = 18;
 constexpr double kBackgroundAlpha = 0.75;
 constexpr double kPlaceholderAlpha = 0.55;
 
@@ -44,8 +43,8 @@ void CanvasView::openTextEntry(QPointF origin) {
     field->setPlaceholderText(textPlaceholder);
     // Sized in view points like the marks, whatever DPI the screen reports.
     QFont font = QApplication::font();
-    font.setPixelSize(int(std::lround(std::max(m_textWidth * kFontFactor, kFontFloor))));
-    font.setWeight(QFont::DemiBold);
+    font.setPixelSize(int(std::lround(MarkGeometry::textSize(m_textWidth))));
+    font.setWeight(MarkGeometry::textWeight);
     field->setFont(font);
     QPalette palette = field->palette();
     palette.setColor(QPalette::Text, m_textColor);

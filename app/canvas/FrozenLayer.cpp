@@ -1,5 +1,6 @@
 #include "FrozenLayer.h"
 
+#include "MarkGeometry.h"
 #include "RepaintRegions.h"
 
 #include <QPainter>
@@ -31,9 +32,9 @@ void FrozenLayer::sync(const QList<Annotation> &marks, QSizeF viewSize) {
     }
     QRectF area;
     for (qsizetype i = same; i < m_marks.size(); ++i)
-        area |= RepaintRegions::markBounds(m_marks[i]);
+        area |= MarkGeometry::bounds(m_marks[i]);
     for (qsizetype i = same; i < marks.size(); ++i)
-        area |= RepaintRegions::markBounds(marks[i]);
+        area |= MarkGeometry::bounds(marks[i]);
     const bool appended = same == m_marks.size();
     m_marks = marks;
     const QRect pixels = pixelsOf(area);
@@ -70,7 +71,7 @@ void FrozenLayer::drawMarks(qsizetype from, const QRectF &clip) {
     if (!clip.isNull())
         painter.setClipRect(clip);
     for (qsizetype i = from; i < m_marks.size(); ++i) {
-        if (!clip.isNull() && !RepaintRegions::markBounds(m_marks[i]).intersects(clip))
+        if (!clip.isNull() && !MarkGeometry::bounds(m_marks[i]).intersects(clip))
             continue;
         painter.save();
         m_marks[i].draw(painter);

@@ -1,10 +1,8 @@
 #include "RepaintRegions.h"
 
 #include "CaptureGeometry.h"
+#include "MarkGeometry.h"
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QList>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -16,34 +14,11 @@ namespace RepaintRegions {
 
 namespace {
 
-// Room for antialiasing and for rounding points to whole view points.
-constexpr double kAntialias = 2;
 // Room around a selection's edges: corner marks reach 3 points out, the
 // outline 0.75, plus antialiasing.
 constexpr int kSelectionBand = 5;
 // Longest stretch of a slanted segment covered by one rectangle.
 constexpr double kPiece = 16;
-
-// Sizes the painting of marks uses; kept in step with it.
-constexpr double kMarkerWidthFactor = 7;
-constexpr double kArrowHeadFactor = 4;
-constexpr double kArrowHeadFloor = 14;
-constexpr double kBadgeRadiusFactor = 4;
-constexpr double kBadgeRadiusFloor = 15;
-constexpr double kTextSizeFactor = 6;
-constexpr double kTextSizeFloor = 18;
-
-double strokeReach(const Annotation &mark) {
-    const double width =
-        mark.tool == DrawingTool::marker ? kMarkerWidthFactor * mark.width : mark.width;
-    return width / 2 + kAntialias;
-}
-
-double arrowHead(const Annotation &mark) {
-    const QPointF d = mark.points.last() - mark.points.first();
-    return std::min(0.5 * std::hypot(d.x(), d.y()),
-                    std::max(kArrowHeadFactor * mark.width, kArrowHeadFloor));
-}
 
 QRectF grown(const QRectF &box, double by) {
     return box.adjusted(-by, -by, by, by);
@@ -89,57 +64,16 @@ void addPolyline(QList<QRegion> &parts, const QPolygonF &points, double reach, q
         addSegment(parts, points[i], points[i + 1], reach);
 }
 
-QRectF textBounds(const Annotation &mark) {
-    const double points = std::max(kTextSizeFactor * mark.width, kTextSizeFloor);
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(256);
-    font.setWeight(QFont::DemiBold);
-    const QFontMetricsF metrics(font);
-    const double scale = points / 256;
-    double width = 0;
-    const QStringList lines = mark.text.split(QLatin1Char('\n'));
-    for (const QString &line : lines)
-        width = std::max({width, metrics.horizontalAdvance(line) * scale,
-                          metrics.boundingRect(line).right() * scale});
-    const double height =
-        (lines.size() - 1) * metrics.lineSpacing() * scale + metrics.height() * scale;
-    // Glyphs may overhang their advance; the outline adds a little more.
-    const double slack = 0.25 * points + kAntialias;
-    return grown(QRectF(mark.points.first(), QSizeF(width, height)), slack);
-}
-
 } // namespace
 
 bool isDimmed(const std::optional<QRectF> &selection) {
     return selection && selection->width() > 1 && selection->height() > 1;
 }
 
-QRectF markBounds(const Annotation &mark) {
-    if (mark.points.isEmpty() || mark.tool == DrawingTool::select)
-        return {};
-    const QPointF first = mark.points.first();
-    switch (mark.tool) {
-    case DrawingTool::number: {
-        const double radius = std::max(kBadgeRadiusFactor * mark.width, kBadgeRadiusFloor);
-        // Long labels may be wider than the disc.
-        return around(first, 2 * radius + kAntialias);
-    }
-    case DrawingTool::text:
-        return textBounds(mark);
-    default:
-        break;
-    }
-    const QRectF box = QPolygonF(mark.points).boundingRect();
-    double reach = strokeReach(mark);
-    if (mark.tool == DrawingTool::arrow)
-        reach += arrowHead(mark);
-    return grown(box, reach);
-}
-
 QRegion mark(const Annotation &mark) {
     if (mark.points.isEmpty())
         return {};
-    const double reach = strokeReach(mark);
+    const double reach = MarkGeometry::strokeReach(mark);
     const QRectF box = CaptureGeometry::rect(mark.points.first(), mark.points.last());
     QList<QRegion> parts;
     switch (mark.tool) {
@@ -150,10 +84,14 @@ QRegion mark(const Annotation &mark) {
     case DrawingTool::line:
         addPolyline(parts, QPolygonF({mark.points.first(), mark.points.last()}), reach);
         break;
-    case DrawingTool::arrow:
-        addPolyline(parts, QPolygonF({mark.points.first(), mark.points.last()}), reach);
-        parts.append(QRegion(around(mark.points.last(), arrowHead(mark) + reach).toAlignedRect()));
+    case DrawingTool::arrow: {
+        const QPointF first = mark.points.first();
+        const QPointF last = mark.points.last();
+        addPolyline(parts, QPolygonF({first, last}), reach);
+        const double head = MarkGeometry::arrowHead(first, last, mark.width);
+        parts.append(QRegion(around(last, head + reach).toAlignedRect()));
         break;
+    }
     case DrawingTool::rectangle:
         addPolyline(parts, QPolygonF(box), reach);
         break;
@@ -170,7 +108,7 @@ QRegion mark(const Annotation &mark) {
         parts.append(QRegion(grown(box, 1).toAlignedRect()));
         break;
     default:
-        parts.append(QRegion(markBounds(mark).toAlignedRect()));
+        parts.append(QRegion(MarkGeometry::bounds(mark).toAlignedRect()));
         break;
     }
     return unite(std::move(parts));
@@ -194,7 +132,7 @@ QRegion markChange(const std::optional<Annotation> &before,
         // Earlier segments stay as they were; the old end turns from a cap
         // into a join, which lies within the first new segment's reach.
         QList<QRegion> parts;
-        addPolyline(parts, QPolygonF(after->points), strokeReach(*after),
+        addPolyline(parts, QPolygonF(after->points), MarkGeometry::strokeReach(*after),
                     before->points.size() - 1);
         return unite(std::move(parts));
     }
@@ -214,9 +152,9 @@ QRegion marksChange(const QList<Annotation> &before, const QList<Annotation> &af
     const qsizetype same = sharedPrefix(before, after);
     QList<QRegion> parts;
     for (qsizetype i = same; i < before.size(); ++i)
-        parts.append(QRegion(markBounds(before[i]).toAlignedRect()));
+        parts.append(QRegion(MarkGeometry::bounds(before[i]).toAlignedRect()));
     for (qsizetype i = same; i < after.size(); ++i)
-        parts.append(QRegion(markBounds(after[i]).toAlignedRect()));
+        parts.append(QRegion(MarkGeometry::bounds(after[i]).toAlignedRect()));
     return unite(std::move(parts));
 }
 

@@ -15,11 +15,9 @@
 // side: antialiasing, caps, joins and corner marks are all inside it.
 namespace RepaintRegions {
 
-// A box holding everything the mark may paint.
-QRectF markBounds(const Annotation &mark);
-
 // The pixels the mark may paint, as rectangles hugging its strokes, so that
-// a long diagonal line or a big ellipse does not cost its whole bounding box.
+// a long diagonal line or a big ellipse does not cost the whole of its
+// MarkGeometry::bounds.
 QRegion mark(const Annotation &mark);
 
 // What differs on screen when the mark being dragged out goes from `before`
