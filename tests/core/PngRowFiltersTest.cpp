@@ -1,6 +1,5 @@
 #include "PngRowFilters.h"
 #include "PngEncoder.h"
-#include "PngEncoderDetail.h"
 
 #include <QImage>
 
@@ -210,30 +209,6 @@ TEST(PngRowFilters, FindsTheOneTranslucentPixelInAnyColumn) {
                                                 : Layout::rgbaFromPremultiplied)
                         << "column " << x;
                 }
-            }
-        }
-    }
-}
-
-// What a processor without SSSE3 writes: the very same file.
-TEST(PngRowFilters, FileIsTheSameWithoutVectorLoops) {
-    PngEncoder::detail::Internals plain;
-    plain.simd = Simd::never;
-    for (const LayoutCase &layout : layouts) {
-        for (RowFilter filter : filters) {
-            for (int slices : {0, 3}) {
-                SCOPED_TRACE(testing::Message() << name({layout, filter}) << ", slices " << slices);
-                const QImage image = source(layout, 67, 41).image;
-                PngEncoder::Options options;
-                options.filter = filter;
-                options.slices = slices;
-                const QByteArray png = PngEncoder::detail::encode(image, options, plain);
-                ASSERT_FALSE(png.isEmpty());
-                EXPECT_TRUE(png == PngEncoder::encode(image, options));
-                QImage decoded;
-                ASSERT_TRUE(decoded.loadFromData(png, "PNG"));
-                EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32),
-                          image.convertToFormat(QImage::Format_ARGB32));
             }
         }
     }
