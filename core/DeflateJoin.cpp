@@ -31,8 +31,9 @@ public:
 
     BitReader(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
 
-    // Makes at least 56 bits available; false once the reader is far past the end.
-    bool refill() {
+    // Makes at least 56 bits available; false once the reader is far past the end. Forced
+    // inline: where GCC is left to choose, a whole PNG encode runs about 1% more instructions.
+    __attribute__((always_inline)) bool refill() {
         if (m_next > m_size + 8) {
             m_count |= 56; // nothing more to read: go on with whatever is there, never past it
             return false;
