@@ -2,6 +2,7 @@
 
 #include "CaptureGeometry.h"
 #include "ClipboardImage.h"
+#include "Parallel.h"
 #include "PngEncoder.h"
 
 #include <QClipboard>
@@ -13,10 +14,10 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 namespace CaptureExport {
 
@@ -37,14 +38,16 @@ QImage copyCrop(const QImage &source, const QRect &crop) {
             std::memcpy(target + y * targetStride, source.constScanLine(crop.y() + y) + offset,
                         rowBytes);
     };
-    const int middle = crop.height() / 2;
     if (size_t(crop.height()) * rowBytes < (size_t(4) << 20)) {
         copyRows(0, crop.height());
         return image;
     }
-    std::thread helper(copyRows, middle, crop.height());
-    copyRows(0, middle);
-    helper.join();
+    const int bounds[] = {0, crop.height() / 2, crop.height()};
+    std::atomic<int> next = 0;
+    Parallel::runOnThreads(2, [&] {
+        for (int half; (half = next++) < 2;)
+            copyRows(bounds[half], bounds[half + 1]);
+    });
     return image;
 }
 

@@ -50,6 +50,33 @@ TEST(CaptureExport, SelectionOfADoubleDensityScreen) {
     EXPECT_EQ(image.pixel(300, 84), screen.pixel(500, 284));
 }
 
+// Crops of more than 4 MiB are copied in two halves on two threads: every row of both, an odd
+// height and a crop that starts off the origin included, must come through exactly.
+TEST(CaptureExport, LargeCropsCopyEveryRow) {
+    struct Row {
+        const char *name;
+        QImage::Format format;
+        std::optional<QRectF> selection;
+    };
+    const Row rows[] = {
+        {"whole screen", QImage::Format_RGB32, std::nullopt},
+        {"crop off the origin", QImage::Format_RGB32, QRectF(3, 5, 1990, 1101)},
+        {"crop of an image with alpha", QImage::Format_ARGB32, QRectF(1, 2, 1999, 1195)},
+    };
+    for (const Row &row : rows) {
+        const QImage screen = codedScreen({2001, 1201}).convertToFormat(row.format);
+        ExportResult<QImage> result =
+            CaptureExport::render(screen, {2001, 1201}, {}, row.selection);
+        ASSERT_TRUE(result) << row.name;
+        const QRect crop = row.selection ? row.selection->toRect() : screen.rect();
+        ASSERT_GT(qsizetype(crop.width()) * crop.height() * 4, qsizetype(4) << 20) << row.name;
+        const QImage expected = screen.hasAlphaChannel()
+                                    ? screen.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                    : screen;
+        EXPECT_TRUE(result.value() == expected.copy(crop)) << row.name;
+    }
+}
+
 TEST(CaptureExport, CropHasThePixelsOfTheFullImage) {
     const QImage screen = codedScreen({300, 200});
     const QList<Annotation> marks = {
