@@ -21,8 +21,8 @@ struct Annotation {
     Annotation() = default;
     Annotation(DrawingTool tool, QList<QPointF> points, QColor color, double width,
                QString text = {})
-        : tool(tool), points(std::move(points)), color(std::move(color)), width(width),
-          text(std::move(text)) {}
+        : tool(tool), points(std::move(points)), color(color), width(width), text(std::move(text)) {
+    }
 
     // Paints the mark in view coordinates; the caller's transform maps them to the device.
     // Leaves the painter's pen and brush set to the last colours it used.

@@ -41,10 +41,10 @@ TextShape textShape(const QString &text, double points, QFont::Weight weight) {
     TextShape shape;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        shape.path.addText(0, metrics.ascent() + i * metrics.lineSpacing(), font, lines[i]);
+        shape.path.addText(0, metrics.ascent() + double(i) * metrics.lineSpacing(), font, lines[i]);
         shape.width = std::max(shape.width, metrics.horizontalAdvance(lines[i]));
     }
-    shape.height = (lines.size() - 1) * metrics.lineSpacing() + metrics.height();
+    shape.height = double(lines.size() - 1) * metrics.lineSpacing() + metrics.height();
 
     const double scale = points / MarkGeometry::referencePixels;
     shape.path = QTransform::fromScale(scale, scale).map(shape.path);

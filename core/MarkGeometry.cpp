@@ -36,7 +36,7 @@ QRectF textBounds(const Annotation &mark) {
         width = std::max({width, metrics.horizontalAdvance(line) * scale,
                           metrics.boundingRect(line).right() * scale});
     const double height =
-        (lines.size() - 1) * metrics.lineSpacing() * scale + metrics.height() * scale;
+        double(lines.size() - 1) * metrics.lineSpacing() * scale + metrics.height() * scale;
     // Glyphs may overhang their advance; the outline adds a little more.
     const double slack = 0.25 * points + kAntialias;
     return grown(QRectF(mark.points.first(), QSizeF(width, height)), slack);

@@ -108,14 +108,14 @@ void RowReader::read(int y, uint8_t *out) {
     const int width = image.width();
     switch (m_source.layout) {
     case Layout::rgbFromRgb32:
-        for (int x = 0; x < width; ++x) {
+        for (qsizetype x = 0; x < width; ++x) {
             out[3 * x] = uint8_t(in[x] >> 16);
             out[3 * x + 1] = uint8_t(in[x] >> 8);
             out[3 * x + 2] = uint8_t(in[x]);
         }
         break;
     case Layout::rgbaFromArgb32:
-        for (int x = 0; x < width; ++x) {
+        for (qsizetype x = 0; x < width; ++x) {
             const QRgb p = in[x];
             qToLittleEndian<uint32_t>((p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16),
                                       out + 4 * x);

@@ -55,7 +55,7 @@ void CanvasView::paintEvent(QPaintEvent *event) {
     m_requested = QRegion();
     m_layer->sync(m_history.annotations, QSizeF(size()));
 
-    const QRegion region = event->region();
+    const QRegion &region = event->region();
     QPainter painter(this);
     const QPointF scale = m_layer->scale();
     const QImage &plain = m_layer->image();

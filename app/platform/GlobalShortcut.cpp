@@ -18,7 +18,7 @@ GlobalShortcut::Registration GlobalShortcut::registerShortcut() {
     QObject *context = m_context.get();
     Grabbed grabbed = Platform::grabHotKey(
         [this] { queuePress(); },
-        [this, context](Registration registration) {
+        [this, context](const Registration &registration) {
             QMetaObject::invokeMethod(
                 context, [this, registration] { settle(registration); }, Qt::QueuedConnection);
         });

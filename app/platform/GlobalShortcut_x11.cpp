@@ -187,7 +187,7 @@ GlobalShortcut::Grabbed X11Platform::grabHotKey(GlobalShortcut::Pressed pressed)
     const xcb_screen_t *screen =
         connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data : nullptr;
     const KeyboardMap map = screen ? readKeyboardMap(connection) : KeyboardMap{};
-    if (map.keys.empty()) {
+    if (!screen || map.keys.empty()) {
         GlobalShortcut::Registration none;
         none.state = GlobalShortcut::Registration::State::unavailable;
         none.code = noHotKey;

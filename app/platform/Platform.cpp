@@ -63,7 +63,7 @@ int topInset(const QScreen &) {
 }
 
 GlobalShortcut::Grabbed grabHotKey(GlobalShortcut::Pressed pressed,
-                                   GlobalShortcut::Settled settled) {
+                                   const GlobalShortcut::Settled &settled) {
     Q_UNUSED(settled) // no platform here answers later yet
     switch (backend()) {
 #ifdef STILLMARK_X11

@@ -43,6 +43,6 @@ int topInset(const QScreen &screen);
 // Asks for Ctrl+Shift+1; `pressed` runs for each press, `settled` once for
 // an answer that was still pending.
 GlobalShortcut::Grabbed grabHotKey(GlobalShortcut::Pressed pressed,
-                                   GlobalShortcut::Settled settled);
+                                   const GlobalShortcut::Settled &settled);
 
 } // namespace Platform

@@ -143,7 +143,8 @@ std::optional<std::variant<QImage, QString>> grabShared(xcb_connection_t *connec
     if (id == -1)
         return std::nullopt;
     void *memory = shmat(id, nullptr, 0);
-    if (memory == reinterpret_cast<void *>(-1)) {
+    if (memory ==
+        reinterpret_cast<void *>(-1)) { // NOLINT(performance-no-int-to-ptr): shmat's failure value
         shmctl(id, IPC_RMID, nullptr);
         return std::nullopt;
     }

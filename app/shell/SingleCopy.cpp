@@ -16,7 +16,7 @@ constexpr qsizetype kLongestRequest = 64;
 // The runtime folder is the user's own (mode 0700); without one, a name
 // with the user's id in the temporary folder.
 QString folder() {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty())
         return runtime;
     return QDir::tempPath();
@@ -24,7 +24,7 @@ QString folder() {
 
 } // namespace
 
-SingleCopy::SingleCopy(QString name, QObject *parent) : QObject(parent) {
+SingleCopy::SingleCopy(const QString &name, QObject *parent) : QObject(parent) {
     const QString base =
         QDir(folder()).filePath(name + QLatin1Char('-') + QString::number(getuid()));
     m_socketPath = base + QStringLiteral(".socket");

@@ -17,7 +17,8 @@ public:
     enum class Role { first, other, failed };
 
     // `name` tells the socket apart from another program's; tests use their own.
-    explicit SingleCopy(QString name = QStringLiteral("stillmark"), QObject *parent = nullptr);
+    explicit SingleCopy(const QString &name = QStringLiteral("stillmark"),
+                        QObject *parent = nullptr);
     ~SingleCopy() override;
 
     // Becomes the first copy, or hands `request` to the one already running.

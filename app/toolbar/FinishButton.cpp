@@ -22,7 +22,7 @@ FinishButton::FinishButton(QWidget *parent)
     setText(QStringLiteral("Concluir"));
     setFont(Typography::font(ToolbarStyle::textSize, QFont::DemiBold));
     setFocusPolicy(Qt::NoFocus);
-    setFixedSize(sizeHint());
+    setFixedSize(FinishButton::sizeHint());
 }
 
 QSize FinishButton::sizeHint() const {

@@ -39,7 +39,7 @@ ToolbarView::ToolbarView(EditorState &editor, QWidget *parent) : QWidget(parent)
     rows->addLayout(makeCommandRow());
     rows->addLayout(makeSettingsRow());
     rows->addLayout(makeStatusRow());
-    setFixedSize(sizeHint());
+    setFixedSize(ToolbarView::sizeHint());
 
     connect(&m_editor, &EditorState::changed, this, &ToolbarView::refresh);
     refresh();
