@@ -3,6 +3,7 @@
 #include "CanvasView.h"
 #include "CaptureController.h"
 #include "CaptureSettings.h"
+#include "CaptureWindows.h"
 #include "OverlayWindow.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedGrabber.h"
@@ -46,9 +47,10 @@ public:
         };
     }
 
+    // Closed windows go on a later turn of the event loop; the next test starts without them.
     void TearDown() override {
         controller->close();
-        QTest::qWait(50);
+        QTRY_VERIFY(noCaptureWindowLeft());
     }
 
     CanvasView *canvas(int index) const { return controller->windows()[index]->canvas(); }
