@@ -195,6 +195,35 @@ TEST_F(RenderCommandTest, UnwritableOutputFailsWithoutAFile) {
     EXPECT_FALSE(QFile::exists(target));
 }
 
+// The tool names a marks file is written with; the selection is not a mark.
+TEST(MarksFile, ReadsEveryToolByItsDocumentedName) {
+    const std::pair<const char *, DrawingTool> rows[] = {
+        {"rectangle", DrawingTool::rectangle},
+        {"ellipse", DrawingTool::ellipse},
+        {"arrow", DrawingTool::arrow},
+        {"line", DrawingTool::line},
+        {"pen", DrawingTool::pen},
+        {"marker", DrawingTool::marker},
+        {"text", DrawingTool::text},
+        {"number", DrawingTool::number},
+        {"redact", DrawingTool::redact},
+    };
+    for (const auto &[name, tool] : rows) {
+        SCOPED_TRACE(name);
+        const MarksFile::Parsed parsed =
+            MarksFile::parse(QByteArray(R"([{"tool": ")") + name +
+                             R"(", "points": [[1, 2]], "color": "#000000", "width": 2}])");
+        EXPECT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+        ASSERT_EQ(parsed.annotations.size(), 1);
+        EXPECT_EQ(parsed.annotations[0].tool, tool);
+    }
+    const MarksFile::Parsed selection = MarksFile::parse(
+        R"([{"tool": "select", "points": [[1, 2]], "color": "#000000", "width": 2}])");
+    EXPECT_TRUE(selection.annotations.isEmpty());
+    EXPECT_TRUE(selection.error.startsWith(QStringLiteral("[0].tool: ")))
+        << selection.error.toStdString();
+}
+
 TEST(MarksFile, Colours) {
     struct Row {
         const char *text;
