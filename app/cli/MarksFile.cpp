@@ -104,7 +104,10 @@ std::optional<QColor> parseColor(const QString &text) {
     if (!text.startsWith(QLatin1Char('#')) || (text.size() != 7 && text.size() != 9))
         return std::nullopt;
     for (qsizetype i = 1; i < text.size(); ++i) {
-        if (!isxdigit(text[i].unicode()) || text[i].unicode() > 0x7f)
+        // isxdigit is only defined for values an unsigned char can hold, so anything past ASCII
+        // must be turned away before it gets there.
+        const char16_t unit = text[i].unicode();
+        if (unit > 0x7f || !std::isxdigit(static_cast<unsigned char>(unit)))
             return std::nullopt;
     }
     int channels[4] = {0, 0, 0, 255};

@@ -69,9 +69,9 @@ private:
     QFont m_font;
 };
 
-Toast::Toast(QObject *parent) : QObject(parent) {
+Toast::Toast(std::chrono::milliseconds duration, QObject *parent) : QObject(parent) {
     m_timer.setSingleShot(true);
-    m_timer.setInterval(durationMs);
+    m_timer.setInterval(duration);
     connect(&m_timer, &QTimer::timeout, this, &Toast::close);
 }
 

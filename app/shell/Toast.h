@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 class QWidget;
@@ -16,7 +17,10 @@ class ToastWindow;
 class Toast : public QObject {
     Q_OBJECT
 public:
-    explicit Toast(QObject *parent = nullptr);
+    static constexpr std::chrono::milliseconds defaultDuration{2500};
+
+    // Each toast stays up for `duration` from its show().
+    explicit Toast(std::chrono::milliseconds duration = defaultDuration, QObject *parent = nullptr);
     ~Toast() override;
 
     // Replaces any toast on screen at once; the message is shown verbatim.
@@ -25,8 +29,6 @@ public:
     void hide();
     // The toast window on screen (or hidden), else nullptr.
     QWidget *current() const;
-
-    static constexpr int durationMs = 2500;
 
 private:
     void close();

@@ -14,16 +14,11 @@ constexpr qreal kRingWidth = 2;
 SwatchButton::SwatchButton(QString name, QColor color, QWidget *parent)
     : QAbstractButton(parent), m_name(std::move(name)), m_color(color) {
     setFixedSize(kBox);
+    // Checkable, so that assistive technology tells which colour is on.
+    setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
     setToolTip(m_name);
     setAccessibleName(m_name);
-}
-
-void SwatchButton::setRinged(bool ringed) {
-    if (m_ringed == ringed)
-        return;
-    m_ringed = ringed;
-    update();
 }
 
 QSize SwatchButton::sizeHint() const {
@@ -38,6 +33,6 @@ void SwatchButton::paintEvent(QPaintEvent *) {
     painter.setBrush(m_color);
     painter.drawEllipse(centre, kDotDiameter / 2, kDotDiameter / 2);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(DarkStyle::white(m_ringed ? 1.0 : 0.15), kRingWidth));
+    painter.setPen(QPen(DarkStyle::white(isChecked() ? 1.0 : 0.15), kRingWidth));
     painter.drawEllipse(centre, kRingDiameter / 2, kRingDiameter / 2);
 }

@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QColor>
 
-// One colour of the palette: a dot in a ring that turns full white while the
-// colour is the editor's.
+// One colour of the palette: a dot in a ring that turns full white while it
+// is checked, which the toolbar keeps to the editor's colour.
 class SwatchButton : public QAbstractButton {
     Q_OBJECT
 
@@ -13,8 +13,6 @@ public:
 
     QString name() const { return m_name; }
     QColor color() const { return m_color; }
-    bool isRinged() const { return m_ringed; }
-    void setRinged(bool ringed);
 
     QSize sizeHint() const override;
 
@@ -24,5 +22,4 @@ protected:
 private:
     QString m_name;
     QColor m_color;
-    bool m_ringed = false;
 };

@@ -17,13 +17,6 @@ SymbolButton::SymbolButton(QString symbol, QSize box, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void SymbolButton::setHighlighted(bool highlighted) {
-    if (m_highlighted == highlighted)
-        return;
-    m_highlighted = highlighted;
-    update();
-}
-
 QSize SymbolButton::sizeHint() const {
     return m_box;
 }
@@ -31,8 +24,8 @@ QSize SymbolButton::sizeHint() const {
 void SymbolButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor ink = m_highlighted ? QColor(Qt::black) : DarkStyle::white(0.86);
-    if (m_highlighted)
+    QColor ink = isChecked() ? QColor(Qt::black) : DarkStyle::white(0.86);
+    if (isChecked())
         painter.fillPath(DarkStyle::continuousRoundedRect(rect(), kPlateRadius), Palette::mint);
     if (!isEnabled())
         ink.setAlphaF(0.28f);

@@ -3,7 +3,8 @@
 #include <QAbstractButton>
 
 // A plain button that shows one symbol: the tool buttons and the undo, redo
-// and cancel commands. Highlighted, the symbol turns black on a mint plate.
+// and cancel commands. Checked (only the tools are checkable), the symbol
+// turns black on a mint plate.
 class SymbolButton : public QAbstractButton {
     Q_OBJECT
 
@@ -11,8 +12,6 @@ public:
     SymbolButton(QString symbol, QSize box, QWidget *parent = nullptr);
 
     QString symbol() const { return m_symbol; }
-    bool isHighlighted() const { return m_highlighted; }
-    void setHighlighted(bool highlighted);
 
     QSize sizeHint() const override;
 
@@ -22,5 +21,4 @@ protected:
 private:
     QString m_symbol;
     QSize m_box;
-    bool m_highlighted = false;
 };

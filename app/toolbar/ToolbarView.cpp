@@ -15,8 +15,11 @@
 #include "WidthMenu.h"
 
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QLabel>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,12 +66,17 @@ QLayout *ToolbarView::makeCommandRow() {
                                    ToolbarStyle::headerSymbolBox, kHeaderMargin, this),
                    0, Qt::AlignVCenter);
     row->addWidget(new Divider(Qt::Vertical, ToolbarStyle::divider, 24, this), 0, Qt::AlignVCenter);
+    // One checked tool at a time, as assistive technology reads it; a click on the checked one
+    // keeps it checked and still selects it again.
+    auto *tools = new QButtonGroup(this);
     for (size_t i = 0; i < DrawingTools::allCases.size(); ++i) {
         const DrawingTool tool = DrawingTools::allCases[i];
         auto *button = new SymbolButton(symbol(tool), kToolBox, this);
         button->setObjectName(QStringLiteral("tool.") + rawValue(tool));
         button->setToolTip(label(tool) + QStringLiteral(" (") + shortcut(tool) + u')');
         button->setAccessibleName(label(tool));
+        button->setCheckable(true);
+        tools->addButton(button);
         connect(button, &QAbstractButton::clicked, this, [this, tool] { m_editor.select(tool); });
         row->addWidget(button, 0, Qt::AlignVCenter);
         m_tools[i] = button;
@@ -102,6 +110,7 @@ SymbolButton *ToolbarView::makeCommandButton(const char *name, const char *symbo
 QLayout *ToolbarView::makeSettingsRow() {
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
+    m_swatchGroup = new QButtonGroup(this);
     for (const EditingColors::NamedColor &entry : EditingColors::all) {
         auto *swatch = new SwatchButton(QString::fromUtf8(entry.name), entry.color, this);
         swatch->setObjectName(QStringLiteral("swatch.") + swatch->name());
@@ -109,6 +118,7 @@ QLayout *ToolbarView::makeSettingsRow() {
         connect(swatch, &QAbstractButton::clicked, this,
                 [this, color] { m_editor.setColor(color); });
         row->addWidget(swatch, 0, Qt::AlignVCenter);
+        m_swatchGroup->addButton(swatch);
         m_swatches.append(swatch);
     }
     row->addWidget(new Divider(Qt::Vertical, ToolbarStyle::divider, 20, this), 0, Qt::AlignVCenter);
@@ -167,12 +177,25 @@ QLayout *ToolbarView::makeStatusRow() {
 }
 
 void ToolbarView::refresh() {
-    for (size_t i = 0; i < m_tools.size(); ++i)
-        m_tools[i]->setHighlighted(DrawingTools::allCases[i] == m_editor.tool());
+    // Checking one button of an exclusive group unchecks the others.
+    for (size_t i = 0; i < m_tools.size(); ++i) {
+        if (DrawingTools::allCases[i] == m_editor.tool())
+            m_tools[i]->setChecked(true);
+    }
     m_hint->setText(hint(m_editor.tool()));
     // Compared by value, whichever way the colour was spelled.
-    for (SwatchButton *swatch : std::as_const(m_swatches))
-        swatch->setRinged(swatch->color().rgba64() == m_editor.color().rgba64());
+    const auto match = std::find_if(m_swatches.cbegin(), m_swatches.cend(), [this](auto *swatch) {
+        return swatch->color().rgba64() == m_editor.color().rgba64();
+    });
+    if (match != m_swatches.cend()) {
+        (*match)->setChecked(true);
+    } else if (QAbstractButton *checked = m_swatchGroup->checkedButton()) {
+        // A colour off the palette checks no swatch, which an exclusive group only allows
+        // while it is not exclusive.
+        m_swatchGroup->setExclusive(false);
+        checked->setChecked(false);
+        m_swatchGroup->setExclusive(true);
+    }
     m_width->setWidthValue(m_editor.width());
     m_destination->showDestination(m_editor.destination());
     m_undo->setEnabled(m_editor.canUndo());

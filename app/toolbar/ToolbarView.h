@@ -9,6 +9,7 @@
 class EditorState;
 class DestinationPicker;
 class FinishButton;
+class QButtonGroup;
 class QLabel;
 class SwatchButton;
 class SymbolButton;
@@ -54,6 +55,7 @@ private:
     SymbolButton *m_undo = nullptr;
     SymbolButton *m_redo = nullptr;
     QList<SwatchButton *> m_swatches;
+    QButtonGroup *m_swatchGroup = nullptr;
     WidthMenu *m_width = nullptr;
     DestinationPicker *m_destination = nullptr;
     QLabel *m_hint = nullptr;

@@ -1,24 +1,14 @@
 // On the real display with two monitors side by side: windows, focus,
 // pointer and keys go through the X server and the window manager.
-#include "CaptureController.h"
-#include "CanvasView.h"
-#include "CaptureSettings.h"
-#include "Dialogs.h"
+#include "CaptureFixture.h"
 #include "EditorState.h"
-#include "OverlayWindow.h"
-#include "ScriptedDialogs.h"
 #include "ToolbarView.h"
 #include "WindowFocus.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
-#include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -28,41 +18,15 @@ QImage frozen(QScreen *screen, QColor color) {
     return image;
 }
 
-class CaptureControllerTest : public ::testing::Test {
+// The capture is opened by hand with plain images, without a grab.
+class CaptureControllerTest : public CaptureFixture {
 public:
-    QTemporaryDir dir;
-    CaptureSettings settings{dir.filePath(QStringLiteral("Stillmark.ini"))};
-    ScriptedDialogs dialogs;
-    std::unique_ptr<CaptureController> controller =
-        std::make_unique<CaptureController>(settings, dialogs);
-    QList<QScreen *> screens = QGuiApplication::screens();
-
-    void SetUp() override {
-        ASSERT_EQ(screens.size(), 2) << "needs the two monitors of scripts/test-display.sh";
-    }
-
-    void TearDown() override {
-        controller->close();
-        QTest::qWait(50);
-    }
-
     void presentWithPointerOn(int screenIndex) {
-        QCursor::setPos(screens[screenIndex]->geometry().center());
-        QTRY_COMPARE(QCursor::pos(), screens[screenIndex]->geometry().center());
+        ASSERT_NO_FATAL_FAILURE(putPointerOn(screenIndex));
         controller->present({{screens[0], frozen(screens[0], Qt::darkCyan)},
                              {screens[1], frozen(screens[1], Qt::darkMagenta)}});
         ASSERT_TRUE(controller->isOpen());
-        for (OverlayWindow *window : controller->windows())
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-
-    CanvasView *canvas(int index) const { return controller->windows()[index]->canvas(); }
-
-    static void dragOn(CanvasView *canvas, QPoint from, QPoint to) {
-        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
-        QTest::mouseMove(canvas, (from + to) / 2);
-        QTest::mouseMove(canvas, to);
-        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+        waitUntilEveryWindowIsExposed();
     }
 };
 
@@ -87,7 +51,7 @@ TEST_F(CaptureControllerTest, OneWindowPerScreenAndTheOneUnderThePointerIsActive
 TEST_F(CaptureControllerTest, ToolbarShowsWithTheSelectionCentredBelowTheTop) {
     presentWithPointerOn(0);
     ToolbarView *toolbar = controller->toolbar();
-    dragOn(canvas(0), {200, 300}, {600, 500});
+    drag(canvas(0), {200, 300}, {600, 500});
     EXPECT_TRUE(controller->editor()->hasSelection());
     EXPECT_TRUE(toolbar->isVisible());
     EXPECT_EQ(toolbar->pos(), QPoint((canvas(0)->width() - 670) / 2, 18));
@@ -100,7 +64,7 @@ TEST_F(CaptureControllerTest, ToolbarShowsWithTheSelectionCentredBelowTheTop) {
 
 TEST_F(CaptureControllerTest, PressOnTheOtherScreenMovesTheToolbarAndCommitsText) {
     presentWithPointerOn(0);
-    dragOn(canvas(0), {100, 100}, {900, 700});
+    drag(canvas(0), {100, 100}, {900, 700});
     controller->editor()->select(DrawingTool::text);
     QTest::mouseClick(canvas(0), Qt::LeftButton, {}, {300, 300});
     ASSERT_TRUE(canvas(0)->textField());
@@ -117,10 +81,10 @@ TEST_F(CaptureControllerTest, PressOnTheOtherScreenMovesTheToolbarAndCommitsText
 
 TEST_F(CaptureControllerTest, ToolbarCommandsReachTheActiveCanvas) {
     presentWithPointerOn(1);
-    dragOn(canvas(1), {100, 100}, {900, 700});
+    drag(canvas(1), {100, 100}, {900, 700});
     EditorState *editor = controller->editor();
     editor->select(DrawingTool::rectangle);
-    dragOn(canvas(1), {200, 200}, {300, 300});
+    drag(canvas(1), {200, 200}, {300, 300});
     ASSERT_EQ(canvas(1)->history().annotations.size(), 1);
 
     EditorState::call(editor->undo);
@@ -154,7 +118,7 @@ TEST_F(CaptureControllerTest, EscapeAndRightPressCloseEverything) {
          }},
         {"Escape while typing",
          [](CaptureControllerTest &t) {
-             dragOn(t.canvas(1), {100, 100}, {900, 700});
+             drag(t.canvas(1), {100, 100}, {900, 700});
              t.controller->editor()->select(DrawingTool::text);
              QTest::mouseClick(t.canvas(1), Qt::LeftButton, {}, {300, 300});
              ASSERT_TRUE(t.canvas(1)->textField());
@@ -166,7 +130,7 @@ TEST_F(CaptureControllerTest, EscapeAndRightPressCloseEverything) {
          }},
         {"right press on the toolbar",
          [](CaptureControllerTest &t) {
-             dragOn(t.canvas(1), {100, 100}, {900, 700});
+             drag(t.canvas(1), {100, 100}, {900, 700});
              ASSERT_TRUE(t.controller->toolbar()->isVisible());
              QTest::mouseClick(t.controller->toolbar(), Qt::RightButton, {}, {300, 60});
          }},
@@ -204,7 +168,7 @@ TEST_F(CaptureControllerTest, EscapeWhileAModalDialogIsUpIsPassedOn) {
 
 TEST_F(CaptureControllerTest, ShowErrorHidesAndRestoreBringsBack) {
     presentWithPointerOn(1);
-    dragOn(canvas(1), {100, 100}, {900, 700});
+    drag(canvas(1), {100, 100}, {900, 700});
     controller->showError(QStringLiteral("Não foi possível finalizar"), QStringLiteral("motivo"));
     EXPECT_EQ(dialogs.alerts, QStringList{QStringLiteral("Não foi possível finalizar | motivo")});
     for (OverlayWindow *window : controller->windows())

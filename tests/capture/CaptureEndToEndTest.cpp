@@ -1,18 +1,11 @@
 // A whole capture on the real display: the screens read from the X server,
 // a selection and two marks on the second monitor, Enter, and the PNG read
 // back from the clipboard by another process.
-#include "CaptureController.h"
+#include "CaptureFixture.h"
 #include "EditorState.h"
-#include "OverlayWindow.h"
-#include "ScriptedDialogs.h"
 #include "XClip.h"
 
 #include <QProcess>
-#include <QScreen>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -25,57 +18,44 @@ bool near(QColor a, QColor b) {
            std::abs(a.blue() - b.blue()) <= 8;
 }
 
-TEST(CaptureEndToEndTest, MarksOnTheSecondMonitorReachTheClipboardAtFullPixels) {
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    ASSERT_EQ(screens.size(), 2) << "needs the two monitors of scripts/test-display.sh";
+// The screens as the application takes them.
+class CaptureEndToEndTest : public CaptureFixture {
+public:
+    CaptureEndToEndTest() : CaptureFixture(ScreenGrabber::create()) {}
+};
+
+TEST_F(CaptureEndToEndTest, MarksOnTheSecondMonitorReachTheClipboardAtFullPixels) {
     ASSERT_EQ(
         QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), kRoot.name()}), 0);
 
-    QTemporaryDir dir;
-    CaptureSettings settings(dir.filePath(QStringLiteral("Stillmark.ini")));
-    ScriptedDialogs dialogs;
-    CaptureController controller(settings, dialogs);
-    QStringList messages;
-    controller.onComplete = [&messages](const QString &message) {
-        messages << message;
-    };
-
-    const QPoint pointer = screens[1]->geometry().center();
-    QCursor::setPos(pointer);
-    QTRY_COMPARE(QCursor::pos(), pointer);
-    controller.capture();
-    QTRY_VERIFY_WITH_TIMEOUT(controller.isOpen(), 10000);
+    ASSERT_NO_FATAL_FAILURE(putPointerOn(1));
+    controller->capture();
+    QTRY_VERIFY_WITH_TIMEOUT(controller->isOpen(), 10000);
     ASSERT_TRUE(dialogs.alerts.isEmpty()) << dialogs.alerts.join('\n').toStdString();
-    ASSERT_EQ(controller.windows().size(), 2);
+    ASSERT_EQ(controller->windows().size(), 2);
     for (int i = 0; i < 2; ++i) {
-        const QImage &frozen = controller.windows()[i]->canvas()->screenshot();
+        const QImage &frozen = canvas(i)->screenshot();
         EXPECT_EQ(frozen.size(), screens[i]->geometry().size() * screens[i]->devicePixelRatio());
         EXPECT_EQ(frozen.pixelColor(frozen.width() / 2, frozen.height() / 2), kRoot)
             << "screen " << i << " holds the pointer or one of our windows";
     }
-    CanvasView *canvas = controller.windows()[1]->canvas();
-    ASSERT_EQ(controller.activeCanvas(), canvas);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas->window()));
+    CanvasView *second = canvas(1);
+    ASSERT_EQ(controller->activeCanvas(), second);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second->window()));
 
-    const auto drag = [canvas](QPoint from, QPoint to) {
-        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
-        QTest::mouseMove(canvas, (from + to) / 2);
-        QTest::mouseMove(canvas, to);
-        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
-    };
-    drag({100, 100}, {500, 400});
-    EditorState *editor = controller.editor();
+    drag(second, {100, 100}, {500, 400});
+    EditorState *editor = controller->editor();
     editor->select(DrawingTool::rectangle);
-    drag({150, 150}, {300, 300});
+    drag(second, {150, 150}, {300, 300});
     editor->select(DrawingTool::number);
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, {400, 200});
-    ASSERT_EQ(canvas->history().annotations.size(), 2);
+    QTest::mouseClick(second, Qt::LeftButton, {}, {400, 200});
+    ASSERT_EQ(second->history().annotations.size(), 2);
     const QColor ink = editor->color();
     const double badgeRadius = std::max(4 * editor->width(), 15.0);
 
-    QTest::keyClick(canvas->window()->windowHandle(), Qt::Key_Return);
+    pressEnter();
     ASSERT_EQ(messages, QStringList{QStringLiteral("Imagem copiada. Use Ctrl+V para colar.")});
-    EXPECT_FALSE(controller.isOpen());
+    EXPECT_FALSE(controller->isOpen());
 
     const QImage copied = QImage::fromData(XClip::read("image/png"), "PNG");
     const double ratio = screens[1]->devicePixelRatio();

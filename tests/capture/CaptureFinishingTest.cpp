@@ -1,10 +1,7 @@
 // Finishing a capture whose frozen images say where each pixel came from,
 // with the dialogs answered by script and the clipboard read by xclip.
-#include "CaptureController.h"
+#include "CaptureFixture.h"
 #include "EditorState.h"
-#include "OverlayWindow.h"
-#include "ScriptedDialogs.h"
-#include "ScriptedGrabber.h"
 #include "ToolbarView.h"
 #include "XClip.h"
 
@@ -13,11 +10,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QScreen>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -45,59 +37,22 @@ QList<ScreenGrabber::Shot> patternShots() {
     return shots;
 }
 
-class CaptureFinishingTest : public ::testing::Test {
+class CaptureFinishingTest : public CaptureFixture {
 public:
-    QTemporaryDir dir;
-    CaptureSettings settings{dir.filePath(QStringLiteral("Stillmark.ini"))};
-    ScriptedDialogs dialogs;
-    ScriptedGrabber *grabber = new ScriptedGrabber;
-    std::unique_ptr<CaptureController> controller = std::make_unique<CaptureController>(
-        settings, dialogs, std::unique_ptr<ScreenGrabber>(grabber));
-    QStringList messages;
-
-    void SetUp() override {
-        ASSERT_EQ(QGuiApplication::screens().size(), 2)
-            << "needs the two monitors of scripts/test-display.sh";
-        controller->onComplete = [this](const QString &message) {
-            messages << message;
-        };
-    }
-
-    void TearDown() override {
-        controller->close();
-        QTest::qWait(50);
-    }
-
     // Opens a capture with the pointer on the first screen and selects `area` there.
     void openAndSelect(ExportDestination destination, QRect area) {
         settings.setDestination(destination);
-        const QPoint centre = QGuiApplication::screens()[0]->geometry().center();
-        QCursor::setPos(centre);
-        QTRY_COMPARE(QCursor::pos(), centre);
+        ASSERT_NO_FATAL_FAILURE(putPointerOn(0));
         controller->capture();
         grabber->complete(patternShots());
         ASSERT_TRUE(controller->isOpen());
-        for (OverlayWindow *window : controller->windows())
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_NO_FATAL_FAILURE(waitUntilEveryWindowIsExposed());
         ASSERT_EQ(controller->activeCanvas(), canvas(0));
         drag(canvas(0), area.topLeft(), area.bottomRight() + QPoint(1, 1));
         ASSERT_EQ(canvas(0)->selection(), QRectF(area));
     }
 
-    CanvasView *canvas(int index) const { return controller->windows()[index]->canvas(); }
-    double ratio() const { return QGuiApplication::screens()[0]->devicePixelRatio(); }
-
-    static void drag(CanvasView *canvas, QPoint from, QPoint to) {
-        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
-        QTest::mouseMove(canvas, (from + to) / 2);
-        QTest::mouseMove(canvas, to);
-        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
-    }
-
-    void pressEnter(Qt::KeyboardModifiers modifiers = {}) {
-        QTest::keyClick(controller->activeCanvas()->window()->windowHandle(), Qt::Key_Return,
-                        modifiers);
-    }
+    double ratio() const { return screens[0]->devicePixelRatio(); }
 
     bool allWindowsVisible() const {
         return std::all_of(controller->windows().begin(), controller->windows().end(),

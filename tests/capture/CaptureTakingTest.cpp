@@ -1,43 +1,22 @@
 // Taking the screens with a grabber whose answers the test holds back and
 // then gives, so the states in between can be looked at.
-#include "CaptureController.h"
-#include "OverlayWindow.h"
-#include "ScriptedDialogs.h"
-#include "ScriptedGrabber.h"
+#include "CaptureFixture.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <QWidget>
-
-#include <gtest/gtest.h>
 
 namespace {
 
 const QString kTakeFailed = QStringLiteral("Não foi possível capturar a tela | ");
 
-class CaptureTakingTest : public ::testing::Test {
+class CaptureTakingTest : public CaptureFixture {
 public:
-    QTemporaryDir dir;
-    CaptureSettings settings{dir.filePath(QStringLiteral("Stillmark.ini"))};
-    ScriptedDialogs dialogs;
-    ScriptedGrabber *grabber = new ScriptedGrabber;
-    std::unique_ptr<CaptureController> controller = std::make_unique<CaptureController>(
-        settings, dialogs, std::unique_ptr<ScreenGrabber>(grabber));
     QSignalSpy ended{controller.get(), &CaptureController::ended};
-
-    void TearDown() override {
-        controller->close();
-        QTest::qWait(50);
-    }
 };
 
 TEST_F(CaptureTakingTest, TakesOnceWhileTheEventLoopRunsThenOpensInScreenOrder) {
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    ASSERT_EQ(screens.size(), 2) << "needs the two monitors of scripts/test-display.sh";
     controller->capture();
     EXPECT_TRUE(controller->busy());
     ASSERT_EQ(grabber->grabs, 1);
@@ -70,7 +49,6 @@ TEST_F(CaptureTakingTest, TakesOnceWhileTheEventLoopRunsThenOpensInScreenOrder) 
 }
 
 TEST_F(CaptureTakingTest, AFailureAbandonsTheWholeCaptureWithOneAlert) {
-    const QList<QScreen *> screens = QGuiApplication::screens();
     const QString noDisplay = QStringLiteral(
         "Nenhuma tela disponível. Confira a permissão de gravação de tela nos Ajustes do Sistema.");
     QList<ScreenGrabber::Shot> vanished = ScriptedGrabber::shotsOf(screens);

@@ -120,6 +120,11 @@ TEST_F(RenderCommandTest, BadInputIsOneLineStatusTwoAndNoFile) {
              {"tool": "pen", "points": [[1, 2]], "color": "red", "width": 2}])",
          {},
          "[1].color"},
+        // Past ASCII, in UTF-8: the error names the colour as it was written.
+        {"colour of non-ASCII letters",
+         R"([{"tool": "pen", "points": [[1, 2]], "color": "#ÿÿÿÿÿÿ", "width": 2}])",
+         {},
+         R"([0].color: cor inválida "#ÿÿÿÿÿÿ")"},
         {"missing width",
          R"([{"tool": "pen", "points": [[1, 2]], "color": "#123456"}])",
          {},
@@ -190,20 +195,52 @@ TEST_F(RenderCommandTest, UnwritableOutputFailsWithoutAFile) {
     EXPECT_FALSE(QFile::exists(target));
 }
 
+// The tool names a marks file is written with; the selection is not a mark.
+TEST(MarksFile, ReadsEveryToolByItsDocumentedName) {
+    const std::pair<const char *, DrawingTool> rows[] = {
+        {"rectangle", DrawingTool::rectangle},
+        {"ellipse", DrawingTool::ellipse},
+        {"arrow", DrawingTool::arrow},
+        {"line", DrawingTool::line},
+        {"pen", DrawingTool::pen},
+        {"marker", DrawingTool::marker},
+        {"text", DrawingTool::text},
+        {"number", DrawingTool::number},
+        {"redact", DrawingTool::redact},
+    };
+    for (const auto &[name, tool] : rows) {
+        SCOPED_TRACE(name);
+        const MarksFile::Parsed parsed =
+            MarksFile::parse(QByteArray(R"([{"tool": ")") + name +
+                             R"(", "points": [[1, 2]], "color": "#000000", "width": 2}])");
+        EXPECT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+        ASSERT_EQ(parsed.annotations.size(), 1);
+        EXPECT_EQ(parsed.annotations[0].tool, tool);
+    }
+    const MarksFile::Parsed selection = MarksFile::parse(
+        R"([{"tool": "select", "points": [[1, 2]], "color": "#000000", "width": 2}])");
+    EXPECT_TRUE(selection.annotations.isEmpty());
+    EXPECT_TRUE(selection.error.startsWith(QStringLiteral("[0].tool: ")))
+        << selection.error.toStdString();
+}
+
 TEST(MarksFile, Colours) {
     struct Row {
         const char *text;
         std::optional<QColor> expected;
     };
+    // The last rows: letters and digits past ASCII are not hex digits, however they are written.
     const Row rows[] = {
         {"#FF8000", QColor(255, 128, 0)},  {"#ff800080", QColor(255, 128, 0, 128)},
         {"#00000000", QColor(0, 0, 0, 0)}, {"FF8000", std::nullopt},
         {"#FF800", std::nullopt},          {"#FF80000", std::nullopt},
         {"#GG8000", std::nullopt},         {"#+F8000", std::nullopt},
         {"# F8000", std::nullopt},         {"", std::nullopt},
+        {"#ÿÿÿÿÿÿ", std::nullopt},         {"#ＡＢＣＤＥＦ", std::nullopt},
+        {"#１２３４５６", std::nullopt},   {"#FF800é", std::nullopt},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(MarksFile::parseColor(QString::fromLatin1(row.text)), row.expected) << row.text;
+        EXPECT_EQ(MarksFile::parseColor(QString::fromUtf8(row.text)), row.expected) << row.text;
 }
 
 } // namespace

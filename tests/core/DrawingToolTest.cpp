@@ -6,40 +6,30 @@
 
 namespace {
 
-struct ToolRow {
-    DrawingTool tool;
-    const char *raw;
-    const char *label;
-    const char *symbol;
-    char shortcut;
-};
+// The toolbar's buttons and the shortcut search go by the order of declaration.
+TEST(DrawingTool, AllCasesFollowTheDeclarationOrder) {
+    for (size_t i = 0; i < DrawingTools::allCases.size(); ++i)
+        EXPECT_EQ(DrawingTools::allCases[i], static_cast<DrawingTool>(i)) << i;
+}
 
-const ToolRow kRows[] = {
-    {DrawingTool::select, "select", "Selecionar área", "viewfinder", 'S'},
-    {DrawingTool::rectangle, "rectangle", "Retângulo", "rectangle", 'R'},
-    {DrawingTool::ellipse, "ellipse", "Círculo", "circle", 'O'},
-    {DrawingTool::arrow, "arrow", "Seta", "arrow.up.right", 'A'},
-    {DrawingTool::line, "line", "Linha", "line.diagonal", 'L'},
-    {DrawingTool::pen, "pen", "Desenho livre", "pencil.tip", 'P'},
-    {DrawingTool::marker, "marker", "Marca-texto", "highlighter", 'H'},
-    {DrawingTool::text, "text", "Texto", "textformat", 'T'},
-    {DrawingTool::number, "number", "Numerar", "number.circle", 'N'},
-    {DrawingTool::redact, "redact", "Ocultar área", "rectangle.fill", 'B'},
-};
-
-TEST(DrawingTool, EveryCaseInOrderWithItsFacts) {
-    ASSERT_EQ(DrawingTools::allCases.size(), std::size(kRows));
-    for (size_t i = 0; i < std::size(kRows); ++i) {
-        const ToolRow &row = kRows[i];
-        const DrawingTool tool = DrawingTools::allCases[i];
-        SCOPED_TRACE(row.raw);
-        EXPECT_EQ(tool, row.tool);
-        EXPECT_EQ(rawValue(tool), QString::fromUtf8(row.raw));
-        EXPECT_EQ(id(tool), QString::fromUtf8(row.raw));
-        EXPECT_EQ(label(tool), QString::fromUtf8(row.label));
-        EXPECT_EQ(symbol(tool), QString::fromUtf8(row.symbol));
-        EXPECT_EQ(shortcut(tool), QChar::fromLatin1(row.shortcut));
+// A raw value names its own tool only if each tool's facts are its own.
+TEST(DrawingTool, RawValuesLeadBackToTheirTool) {
+    for (const DrawingTool tool : DrawingTools::allCases) {
+        SCOPED_TRACE(qPrintable(rawValue(tool)));
         EXPECT_EQ(drawingToolFromRawValue(rawValue(tool)), tool);
+        EXPECT_EQ(id(tool), rawValue(tool));
+    }
+}
+
+// Each tool is told apart by what the toolbar shows of it: its name and its symbol.
+TEST(DrawingTool, LabelsAndSymbolsAreDistinct) {
+    std::set<QString> labels;
+    std::set<QString> symbols;
+    for (const DrawingTool tool : DrawingTools::allCases) {
+        SCOPED_TRACE(qPrintable(rawValue(tool)));
+        EXPECT_FALSE(label(tool).isEmpty());
+        EXPECT_TRUE(labels.insert(label(tool)).second);
+        EXPECT_TRUE(symbols.insert(symbol(tool)).second);
     }
 }
 

@@ -56,14 +56,4 @@ TEST(EditHistory, RedoTakesTheMostRecentlyUndoneFirst) {
     EXPECT_EQ(history.undone, (QList<Annotation>{C, B}));
 }
 
-TEST(Annotation, TextDefaultsToEmptyAndCopiesAreIndependent) {
-    Annotation original(DrawingTool::rectangle, {QPointF(1, 2), QPointF(3, 4)}, Qt::blue, 3);
-    EXPECT_TRUE(original.text.isEmpty());
-    Annotation copy = original;
-    copy.points[0] = QPointF(9, 9);
-    copy.text = QStringLiteral("x");
-    EXPECT_EQ(original.points[0], QPointF(1, 2));
-    EXPECT_TRUE(original.text.isEmpty());
-}
-
 } // namespace

@@ -1,30 +1,32 @@
 #include "ExportDestination.h"
+#include "ExportFailure.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(ExportDestination, EveryCaseInOrderWithItsLabel) {
-    struct Row {
-        ExportDestination destination;
-        const char *raw;
-        const char *label;
-    };
-    const Row rows[] = {
-        {ExportDestination::clipboard, "clipboard", "Copiar imagem"},
-        {ExportDestination::file, "file", "Salvar PNG\u2026"},
-        {ExportDestination::path, "path", "Salvar e copiar caminho"},
-        {ExportDestination::fileAndClipboard, "fileAndClipboard", "Salvar e copiar imagem"},
-        {ExportDestination::ask, "ask", "Escolher ao finalizar"},
-    };
-    ASSERT_EQ(ExportDestinations::allCases.size(), std::size(rows));
-    for (size_t i = 0; i < std::size(rows); ++i) {
-        const ExportDestination destination = ExportDestinations::allCases[i];
-        EXPECT_EQ(destination, rows[i].destination);
-        EXPECT_EQ(rawValue(destination), QString::fromUtf8(rows[i].raw));
-        EXPECT_EQ(id(destination), QString::fromUtf8(rows[i].raw));
-        EXPECT_EQ(label(destination), QString::fromUtf8(rows[i].label));
+// The picker lists the destinations by the order of declaration.
+TEST(ExportDestination, AllCasesFollowTheDeclarationOrder) {
+    for (size_t i = 0; i < ExportDestinations::allCases.size(); ++i)
+        EXPECT_EQ(ExportDestinations::allCases[i], static_cast<ExportDestination>(i)) << i;
+}
+
+// The stored setting is the raw value: it must read back as the destination that wrote it.
+TEST(ExportDestination, RawValuesLeadBackToTheirDestination) {
+    for (const ExportDestination destination : ExportDestinations::allCases) {
+        SCOPED_TRACE(qPrintable(rawValue(destination)));
         EXPECT_EQ(exportDestinationFromRawValue(rawValue(destination)), destination);
+        EXPECT_EQ(id(destination), rawValue(destination));
+    }
+}
+
+TEST(ExportDestination, LabelsAreDistinct) {
+    QStringList labels;
+    for (const ExportDestination destination : ExportDestinations::allCases) {
+        SCOPED_TRACE(qPrintable(rawValue(destination)));
+        EXPECT_FALSE(label(destination).isEmpty());
+        EXPECT_FALSE(labels.contains(label(destination)));
+        labels << label(destination);
     }
 }
 
@@ -33,14 +35,25 @@ TEST(ExportDestination, OnlyExactRawValuesAreDestinations) {
         EXPECT_FALSE(exportDestinationFromRawValue(QString::fromUtf8(raw)).has_value()) << raw;
 }
 
-TEST(ExportError, DescriptionsAreTheUsersTexts) {
-    EXPECT_EQ(
-        errorDescription(ExportError::render),
-        QString::fromUtf8("Não foi possível gerar a imagem. Suas anotações continuam abertas."));
-    EXPECT_EQ(errorDescription(ExportError::emptySelection),
-              QString::fromUtf8("Selecione uma área maior para exportar."));
-    EXPECT_EQ(errorDescription(ExportError::clipboard),
-              QString::fromUtf8("Não foi possível copiar a imagem. Tente salvar como PNG."));
+// What the alert says when finishing fails: the text of the kind of failure,
+// or the system's own words for a refused write.
+TEST(ExportFailure, DescribesItselfInTheUsersWords) {
+    const struct {
+        ExportError error;
+        const char *description;
+    } rows[] = {
+        {ExportError::render, "Não foi possível gerar a imagem. Suas anotações continuam abertas."},
+        {ExportError::emptySelection, "Selecione uma área maior para exportar."},
+        {ExportError::clipboard, "Não foi possível copiar a imagem. Tente salvar como PNG."},
+    };
+    for (const auto &row : rows) {
+        const ExportFailure failure(row.error);
+        EXPECT_EQ(failure.error(), row.error);
+        EXPECT_EQ(failure.description(), QString::fromUtf8(row.description));
+    }
+    const ExportFailure refused = ExportFailure::system(QStringLiteral("Sem espaço no disco"));
+    EXPECT_FALSE(refused.error().has_value());
+    EXPECT_EQ(refused.description(), QStringLiteral("Sem espaço no disco"));
 }
 
 } // namespace

@@ -140,6 +140,7 @@ TEST_P(GlobalShortcutPress, RunsTheActionOncePerPressOnTheMainThread) {
         press(c.presses);
         EXPECT_TRUE(waitFor([&] { return runs >= c.presses; }));
     }
+    // Time for an extra run to show up, if a press were taken twice: nothing to wait for.
     QTest::qWait(300);
     EXPECT_EQ(runs, c.presses);
     EXPECT_EQ(offMainThread, 0);

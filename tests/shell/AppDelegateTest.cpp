@@ -3,6 +3,7 @@
 // window's settings as the next capture sees them.
 #include "AppDelegate.h"
 #include "CaptureSettings.h"
+#include "CaptureWindows.h"
 #include "EditorState.h"
 #include "OtherClient.h"
 #include "ScriptedDialogs.h"
@@ -17,7 +18,32 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
 namespace {
+
+// Where the X server has the inside of a window, which changes only once the
+// window manager has carried out a move.
+std::optional<QPoint> serverPosition(const QWidget *window) {
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()))
+        return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        connection.get(),
+        xcb_translate_coordinates(connection.get(), xcb_window_t(window->winId()), root, 0, 0),
+        nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint position(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return position;
+}
 
 class AppDelegateTest : public ::testing::Test {
 public:
@@ -32,10 +58,12 @@ public:
         });
 
     void SetUp() override { delegate->start(); }
+    // Closed capture windows go on a later turn of the event loop; the next test starts
+    // without them.
     void TearDown() override {
         delegate->captureController().close();
         delegate.reset();
-        QTest::qWait(50);
+        QTRY_VERIFY(noCaptureWindowLeft());
     }
 };
 
@@ -63,7 +91,9 @@ TEST_F(AppDelegateTest, MenuCaptureHidesHomeAndToastThenPreferencesBringsHomeBac
     ASSERT_TRUE(home);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(home));
     home->move(home->pos() + QPoint(40, 30));
-    QTest::qWait(100);
+    // Where the window manager leaves it, once it has.
+    QTRY_COMPARE_WITH_TIMEOUT(serverPosition(home), std::optional(home->geometry().topLeft()),
+                              10000);
     const QPoint where = home->pos();
     delegate->showToast(QStringLiteral("PNG salvo e imagem copiada."));
     ASSERT_TRUE(delegate->toast().current());

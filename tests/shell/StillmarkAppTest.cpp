@@ -83,6 +83,7 @@ TEST_F(StillmarkAppTest, TenCopiesStartedAtOnceLeaveExactlyOne) {
              int(std::count_if(copies.begin(), copies.end(),
                                [](const auto &p) { return p->state() == QProcess::NotRunning; }))),
         9, 30000);
+    // Time for the last copy to end as well, were it going to: nothing to wait for.
     QTest::qWait(1000);
     int running = 0;
     for (const auto &process : copies) {

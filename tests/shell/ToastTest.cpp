@@ -4,19 +4,28 @@
 #include "Toast.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
+
+using namespace std::chrono_literals;
+
+// For a toast that must still be up when a loaded display gets round to showing it.
+constexpr std::chrono::milliseconds kStaysUp = 10min;
+// For the tests of how long it stays, so that they wait little.
+constexpr std::chrono::milliseconds kShort = 400ms;
 
 QString xdotool(const QStringList &arguments) {
     QProcess process;
@@ -94,7 +103,7 @@ void PrintTo(const PlacementCase &placement, std::ostream *out) {
 class ToastPlacement : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(ToastPlacement, SitsAtTheBottomCentreOfThePrimaryScreen) {
-    Toast toast;
+    Toast toast(kStaysUp);
     toast.show(GetParam().message);
     QWidget *window = toast.current();
     ASSERT_TRUE(window);
@@ -126,37 +135,43 @@ TEST(Toast, ShowsTheMessageVerbatim) {
 }
 
 TEST(Toast, ANewToastReplacesTheOldOneAndStaysItsFullTime) {
-    Toast toast;
+    Toast toast(kShort);
     toast.show(QStringLiteral("Primeira"));
     QPointer<QWidget> first = toast.current();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
-    QTest::qWait(1000);
+    ASSERT_TRUE(first);
 
-    toast.show(QStringLiteral("Segunda"));
-    QElapsedTimer shown;
-    shown.start();
-    EXPECT_TRUE(first.isNull());
-    QPointer<QWidget> second = toast.current();
-    ASSERT_TRUE(second);
+    // Timers that are due together fire in the order of their ends, so these two run in this
+    // order and ahead of the toast's own end however late the event loop gets to them: the
+    // second toast half-way through the first one's time, the look when that time is up.
+    bool firstGoneAtOnce = false;
+    QPointer<QWidget> second;
+    std::optional<bool> secondUpWhenTheFirstWouldEnd;
+    QTimer::singleShot(kShort / 2, Qt::PreciseTimer, &toast, [&] {
+        toast.show(QStringLiteral("Segunda"));
+        firstGoneAtOnce = first.isNull();
+        second = toast.current();
+    });
+    QTimer::singleShot(kShort, Qt::PreciseTimer, &toast, [&] {
+        secondUpWhenTheFirstWouldEnd =
+            second && toast.current() == second.data() && second->isVisible();
+    });
 
-    // Past where the first toast's time would have ended it, short of its own.
-    QTest::qWait(int(Toast::durationMs - 300 - shown.elapsed()));
-    EXPECT_EQ(toast.current(), second.data());
-    EXPECT_TRUE(second && second->isVisible());
-
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 3000));
+    QTRY_VERIFY_WITH_TIMEOUT(secondUpWhenTheFirstWouldEnd.has_value(), 10000);
+    EXPECT_TRUE(firstGoneAtOnce);
+    EXPECT_TRUE(*secondUpWhenTheFirstWouldEnd);
+    QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), 10000);
     EXPECT_EQ(toast.current(), nullptr);
 }
 
 TEST(Toast, HiddenToastStillEndsWhenItsTimeRunsOut) {
-    Toast toast;
+    Toast toast(kShort);
     toast.show(QStringLiteral("Copiado"));
     QPointer<QWidget> window = toast.current();
     toast.hide();
     ASSERT_TRUE(window);
     EXPECT_EQ(toast.current(), window.data());
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, Toast::durationMs + 3000));
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 10000);
     EXPECT_EQ(toast.current(), nullptr);
 }
 
@@ -170,10 +185,11 @@ TEST(Toast, LeavesTheFocusWhereItWasAndStaysOutOfTheTaskbar) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return holdsXFocus(&holder); }, 5000));
     ASSERT_TRUE(holder.edit->hasFocus());
 
-    Toast toast;
+    Toast toast(kStaysUp);
     toast.show(QStringLiteral("Copiado"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(toast.current()));
-    // Give a window manager that would hand it the focus the time to do so.
+    // Proves that something does not happen, so there is nothing to wait for: give a window
+    // manager that would hand the toast the focus the time to do so.
     QTest::qWait(500);
     EXPECT_EQ(QGuiApplication::focusWindow(), holder.windowHandle());
     EXPECT_TRUE(holdsXFocus(&holder));
@@ -183,7 +199,7 @@ TEST(Toast, LeavesTheFocusWhereItWasAndStaysOutOfTheTaskbar) {
 }
 
 TEST(Toast, ClicksReachTheWindowBelow) {
-    Toast toast;
+    Toast toast(kStaysUp);
     toast.show(QStringLiteral("Copiado"));
     QWidget *window = toast.current();
     ASSERT_TRUE(window);

@@ -71,6 +71,8 @@ TEST_F(SettingsTest, EditorStartsFromTheStoredDestinationAndRepairsIt) {
         {QString(), ExportDestination::clipboard, QStringLiteral("clipboard")},
         {QStringLiteral("fileAndClipboard"), ExportDestination::fileAndClipboard,
          QStringLiteral("fileAndClipboard")},
+        {QStringLiteral("file"), ExportDestination::file, QStringLiteral("file")},
+        {QStringLiteral("ask"), ExportDestination::ask, QStringLiteral("ask")},
     };
     for (const Row &row : rows) {
         if (row.storedValue)
@@ -112,7 +114,6 @@ TEST_F(SettingsTest, EveryCaptureStartsFresh) {
     }
     EditorState second(settings);
     EXPECT_EQ(second.tool(), DrawingTool::select);
-    EXPECT_EQ(second.color(), QColor::fromRgbF(1.0f, 0.28f, 0.34f, 1.0f));
     EXPECT_EQ(second.color(), EditingColors::all.front().color);
     EXPECT_EQ(second.width(), 3.0);
     EXPECT_FALSE(second.canUndo());

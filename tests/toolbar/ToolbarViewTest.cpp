@@ -1,12 +1,15 @@
 #include "ToolbarFixture.h"
 
 #include "DestinationPicker.h"
+#include "EditingColors.h"
 #include "SwatchButton.h"
 #include "SymbolButton.h"
 #include "ToolbarLabels.h"
 #include "WidthMenu.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -20,27 +23,45 @@ QString toolButtonName(DrawingTool tool) {
     return QStringLiteral("tool.") + rawValue(tool);
 }
 
-QStringList highlightedTools(const ToolbarView *toolbar) {
+QStringList checkedTools(const ToolbarView *toolbar) {
     QStringList names;
     for (const SymbolButton *button : toolbar->findChildren<SymbolButton *>()) {
-        if (button->isHighlighted())
+        if (button->isChecked())
             names.append(button->objectName());
     }
     return names;
 }
 
-QStringList ringedSwatches(const ToolbarView *toolbar) {
+QStringList checkedSwatches(const ToolbarView *toolbar) {
     QStringList names;
     for (const SwatchButton *swatch : toolbar->findChildren<SwatchButton *>()) {
-        if (swatch->isRinged())
+        if (swatch->isChecked())
             names.append(swatch->name());
     }
     return names;
 }
 
+// The buttons whose state assistive technology reads as checked, with a mark for any that it
+// is not told can be checked.
+QStringList accessiblyChecked(const QList<QAbstractButton *> &buttons) {
+    QStringList names;
+    for (QAbstractButton *button : buttons) {
+        const QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+        if (!accessible) {
+            names.append(QStringLiteral("no interface: ") + button->objectName());
+            continue;
+        }
+        if (!accessible->state().checkable)
+            names.append(QStringLiteral("not checkable: ") + button->objectName());
+        if (accessible->state().checked)
+            names.append(button->objectName());
+    }
+    return names;
+}
+
 TEST_F(ToolbarBehaviour, StartsFromTheFreshEditorState) {
-    EXPECT_EQ(highlightedTools(toolbar), QStringList{QStringLiteral("tool.select")});
-    EXPECT_EQ(ringedSwatches(toolbar), QStringList{QStringLiteral("Coral")});
+    EXPECT_EQ(checkedTools(toolbar), QStringList{QStringLiteral("tool.select")});
+    EXPECT_EQ(checkedSwatches(toolbar), QStringList{QStringLiteral("Coral")});
     EXPECT_EQ(part<WidthMenu>(QStringLiteral("width"))->text(), QStringLiteral("3 px"));
     EXPECT_FALSE(part<SymbolButton>(QStringLiteral("undo"))->isEnabled());
     EXPECT_FALSE(part<SymbolButton>(QStringLiteral("redo"))->isEnabled());
@@ -65,14 +86,15 @@ TEST_F(ToolbarBehaviour, ToolButtonsSelectThroughTheEditor) {
     click(part<SymbolButton>(toolButtonName(DrawingTool::arrow)));
     EXPECT_EQ(calls, (QStringList{QStringLiteral("will:select"), QStringLiteral("did:arrow")}));
     EXPECT_EQ(editor.tool(), DrawingTool::arrow);
-    EXPECT_EQ(highlightedTools(toolbar), QStringList{QStringLiteral("tool.arrow")});
+    EXPECT_EQ(checkedTools(toolbar), QStringList{QStringLiteral("tool.arrow")});
     EXPECT_EQ(part<QLabel>(QStringLiteral("hint"))->text(),
               QStringLiteral("Seta · Clique e arraste sobre a captura"));
 
-    // The current tool again still goes through select.
+    // The current tool again still goes through select, and its button stays checked.
     calls.clear();
     click(part<SymbolButton>(toolButtonName(DrawingTool::arrow)));
     EXPECT_EQ(calls, (QStringList{QStringLiteral("will:arrow"), QStringLiteral("did:arrow")}));
+    EXPECT_EQ(checkedTools(toolbar), QStringList{QStringLiteral("tool.arrow")});
 }
 
 TEST_F(ToolbarBehaviour, EveryToolButtonPicksItsToolAndHint) {
@@ -95,14 +117,50 @@ TEST_F(ToolbarBehaviour, EveryToolButtonPicksItsToolAndHint) {
         SCOPED_TRACE(qPrintable(rawValue(row.tool)));
         click(part<SymbolButton>(toolButtonName(row.tool)));
         EXPECT_EQ(editor.tool(), row.tool);
-        EXPECT_EQ(highlightedTools(toolbar), QStringList{toolButtonName(row.tool)});
+        EXPECT_EQ(checkedTools(toolbar), QStringList{toolButtonName(row.tool)});
         EXPECT_EQ(part<QLabel>(QStringLiteral("hint"))->text(), QString::fromUtf8(row.hint));
     }
 }
 
-TEST_F(ToolbarBehaviour, ToolChangedElsewhereMovesTheHighlight) {
+// A tool's shortcut on the canvas selects it through the editor; the toolbar checks its button,
+// and only that one, where assistive technology reads it too.
+TEST_F(ToolbarBehaviour, ToolChosenElsewhereIsTheCheckedOne) {
+    QList<QAbstractButton *> buttons;
+    for (const DrawingTool tool : DrawingTools::allCases)
+        buttons.append(part<SymbolButton>(toolButtonName(tool)));
+    QButtonGroup *group = buttons.first()->group();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->exclusive());
+    EXPECT_EQ(group->buttons(), buttons);
+
+    // Backwards, so that every step moves the check.
+    for (auto tool = DrawingTools::allCases.rbegin(); tool != DrawingTools::allCases.rend();
+         ++tool) {
+        const QString name = toolButtonName(*tool);
+        SCOPED_TRACE(qPrintable(name));
+        editor.select(*tool);
+        EXPECT_EQ(group->checkedButton(), part<SymbolButton>(name));
+        EXPECT_EQ(checkedTools(toolbar), QStringList{name});
+        EXPECT_EQ(accessiblyChecked(buttons), QStringList{name});
+    }
     editor.setTool(DrawingTool::redact);
-    EXPECT_EQ(highlightedTools(toolbar), QStringList{QStringLiteral("tool.redact")});
+    EXPECT_EQ(accessiblyChecked(buttons), QStringList{QStringLiteral("tool.redact")});
+}
+
+// Undo, redo and cancel act at once; they have no state to read out.
+TEST_F(ToolbarBehaviour, CommandButtonsAreNotCheckable) {
+    editor.setCanUndo(true);
+    editor.setCanRedo(true);
+    for (const char *name : {"undo", "redo", "cancel"}) {
+        SCOPED_TRACE(name);
+        auto *button = part<SymbolButton>(QLatin1StringView(name));
+        click(button);
+        EXPECT_FALSE(button->isChecked());
+        const QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_FALSE(accessible->state().checkable);
+        EXPECT_FALSE(accessible->state().checked);
+    }
 }
 
 TEST_F(ToolbarBehaviour, WidthMenuOffersTheFourWidthsAndSetsTheChosenOne) {
@@ -134,18 +192,54 @@ TEST_F(ToolbarBehaviour, WidthTitleDropsTheFraction) {
 TEST_F(ToolbarBehaviour, SwatchSetsTheColourAndTakesTheRing) {
     click(part<SwatchButton>(QStringLiteral("swatch.Preto")));
     EXPECT_EQ(editor.color(), QColor(Qt::black));
-    EXPECT_EQ(ringedSwatches(toolbar), QStringList{QStringLiteral("Preto")});
+    EXPECT_EQ(checkedSwatches(toolbar), QStringList{QStringLiteral("Preto")});
 
     click(part<SwatchButton>(QStringLiteral("swatch.Azul")));
     EXPECT_EQ(editor.color(), QColor(90, 200, 245));
-    EXPECT_EQ(ringedSwatches(toolbar), QStringList{QStringLiteral("Azul")});
+    EXPECT_EQ(checkedSwatches(toolbar), QStringList{QStringLiteral("Azul")});
+
+    // The editor's colour again keeps its ring.
+    QSignalSpy stores(&editor, &EditorState::colorChanged);
+    click(part<SwatchButton>(QStringLiteral("swatch.Azul")));
+    EXPECT_EQ(stores.count(), 1);
+    EXPECT_EQ(checkedSwatches(toolbar), QStringList{QStringLiteral("Azul")});
+}
+
+// The colour changed elsewhere checks its swatch, and only that one, where assistive technology
+// reads it too; a colour off the palette checks none, and the next one checks its swatch again.
+TEST_F(ToolbarBehaviour, ColourChosenElsewhereIsTheCheckedSwatch) {
+    QList<QAbstractButton *> swatches;
+    for (const EditingColors::NamedColor &entry : EditingColors::all)
+        swatches.append(
+            part<SwatchButton>(QStringLiteral("swatch.") + QString::fromUtf8(entry.name)));
+    QButtonGroup *group = swatches.first()->group();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->exclusive());
+    EXPECT_EQ(group->buttons(), swatches);
+
+    for (auto entry = EditingColors::all.rbegin(); entry != EditingColors::all.rend(); ++entry) {
+        const QString name = QStringLiteral("swatch.") + QString::fromUtf8(entry->name);
+        SCOPED_TRACE(qPrintable(name));
+        editor.setColor(entry->color);
+        EXPECT_EQ(group->checkedButton(), part<SwatchButton>(name));
+        EXPECT_EQ(accessiblyChecked(swatches), QStringList{name});
+    }
+
+    editor.setColor(QColor(1, 2, 3));
+    EXPECT_EQ(group->checkedButton(), nullptr);
+    EXPECT_TRUE(accessiblyChecked(swatches).isEmpty());
+    EXPECT_TRUE(group->exclusive());
+
+    click(part<SwatchButton>(QStringLiteral("swatch.Roxo")));
+    click(part<SwatchButton>(QStringLiteral("swatch.Verde")));
+    EXPECT_EQ(accessiblyChecked(swatches), QStringList{QStringLiteral("swatch.Verde")});
 }
 
 TEST_F(ToolbarBehaviour, ColourSpelledAnotherWayStillRingsItsSwatch) {
     editor.setColor(QColor::fromRgbF(1, 1, 1).toHsv());
-    EXPECT_EQ(ringedSwatches(toolbar), QStringList{QStringLiteral("Branco")});
+    EXPECT_EQ(checkedSwatches(toolbar), QStringList{QStringLiteral("Branco")});
     editor.setColor(QColor(1, 2, 3));
-    EXPECT_TRUE(ringedSwatches(toolbar).isEmpty());
+    EXPECT_TRUE(checkedSwatches(toolbar).isEmpty());
 }
 
 TEST_F(ToolbarBehaviour, PickerListsTheDestinationsAndFollowsTheEditor) {
