@@ -26,8 +26,9 @@ std::optional<QString> prepareSession() {
 #endif
 }
 
-std::unique_ptr<ScreenGrabber> screenGrabber(ScreenGrabber::Transfer transfer,
-                                             ScreenGrabber::OwnWindows own) {
+// Unused where no platform that reads them is built.
+std::unique_ptr<ScreenGrabber> screenGrabber([[maybe_unused]] ScreenGrabber::Transfer transfer,
+                                             [[maybe_unused]] ScreenGrabber::OwnWindows own) {
     switch (backend()) {
 #ifdef STILLMARK_X11
     case Backend::x11:
@@ -62,9 +63,9 @@ int topInset(const QScreen &) {
     return 0; // no display here has a camera housing
 }
 
-GlobalShortcut::Grabbed grabHotKey(GlobalShortcut::Pressed pressed,
-                                   const GlobalShortcut::Settled &settled) {
-    Q_UNUSED(settled) // no platform here answers later yet
+GlobalShortcut::Grabbed grabHotKey([[maybe_unused]] GlobalShortcut::Pressed pressed,
+                                   [[maybe_unused]] const GlobalShortcut::Settled &settled) {
+    // No platform built here answers later yet: `settled` waits for one that does.
     switch (backend()) {
 #ifdef STILLMARK_X11
     case Backend::x11:
