@@ -3,10 +3,13 @@
 # Xvfb with two monitors side by side, openbox as window manager and trayer
 # as tray host.
 #
-#   scripts/test-display.sh                 print DISPLAY=, XAUTHORITY= and
-#                                           XDG_RUNTIME_DIR= lines, then wait
-#                                           for Ctrl+C or SIGTERM
-#   scripts/test-display.sh COMMAND ARGS... run COMMAND on the display and exit
+#   scripts/test-display.sh                 print DISPLAY=, XAUTHORITY=,
+#                                           XDG_RUNTIME_DIR= and
+#                                           STILLMARK_TEST_WM_PID= (openbox)
+#                                           lines, then wait for Ctrl+C or
+#                                           SIGTERM
+#   scripts/test-display.sh COMMAND ARGS... run COMMAND on the display, with
+#                                           those variables set, and exit
 #                                           with its status
 #
 # Environment (all optional):
@@ -317,9 +320,12 @@ start_xvfb
 setup_monitors
 start_openbox
 start_trayer
+# Tests pause the window manager to stand for a slow one.
+export STILLMARK_TEST_WM_PID=$openbox_pid
 
 if (($# == 0)); then
-    printf 'DISPLAY=%s\nXAUTHORITY=%s\nXDG_RUNTIME_DIR=%s\n' "$DISPLAY" "$XAUTHORITY" "$XDG_RUNTIME_DIR"
+    printf 'DISPLAY=%s\nXAUTHORITY=%s\nXDG_RUNTIME_DIR=%s\nSTILLMARK_TEST_WM_PID=%s\n' \
+        "$DISPLAY" "$XAUTHORITY" "$XDG_RUNTIME_DIR" "$openbox_pid"
     say "display $DISPLAY is up; Ctrl+C or SIGTERM stops it"
     # wait returns early when a trapped signal arrives; the trap then exits.
     while is_our_child "$xvfb_pid"; do

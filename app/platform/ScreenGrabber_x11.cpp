@@ -3,17 +3,16 @@
 // own, so Qt's connection and the event loop are never held up by it.
 // GetImage leaves the pointer out, in both its plain and its MIT-SHM form,
 // but it cannot leave a window out: our own windows that are up are hidden
-// first, and shown again once the images are taken.
+// first, and shown again once the images are taken (OwnWindows_x11.h).
 
 #include "Backends.h"
+#include "OwnWindows_x11.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QByteArray>
 #include <QObject>
 #include <QRect>
 #include <QSysInfo>
-#include <QTimer>
-#include <QWidget>
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -46,6 +45,7 @@ using Images = std::variant<QList<QImage>, QString>;
 struct Job {
     std::mutex mutex;
     std::condition_variable finishedChanged;
+    std::condition_variable cancelledChanged;
     bool finished = false;
     bool cancelled = false;
     xcb_connection_t *connection = nullptr; // set while the worker talks to X
@@ -53,10 +53,6 @@ struct Job {
 
 // How long a dying grabber waits for its worker before leaving it behind.
 constexpr std::chrono::seconds kWorkerGrace{5};
-
-// Without a compositor the windows under a hidden one repaint themselves
-// after it is unmapped; give them the time to before the screens are read.
-constexpr int kUnmapSettleMs = 150;
 
 QString xError(int code) {
     return QStringLiteral("Não foi possível ler a imagem da tela (erro X %1).").arg(code);
@@ -259,7 +255,16 @@ Images grabAreas(xcb_connection_t *connection, int screenNumber, const QList<QRe
     return images;
 }
 
-Images work(Job &job, const QByteArray &display, const QList<QRect> &areas, bool shared) {
+// Sleeps unless the grab is called off meanwhile; says whether to go on.
+bool pause(Job &job, std::chrono::milliseconds time) {
+    std::unique_lock lock(job.mutex);
+    return !job.cancelledChanged.wait_for(lock, time, [&job] { return job.cancelled; });
+}
+
+// A window of ours hidden a moment ago may still be on the server's screen:
+// the images are read once it is gone and the windows below have repainted.
+Images work(Job &job, const QByteArray &display, const QList<QRect> &areas, bool shared,
+            const QList<xcb_window_t> &gone) {
     int screenNumber = 0;
     xcb_connection_t *connection =
         xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNumber);
@@ -276,7 +281,11 @@ Images work(Job &job, const QByteArray &display, const QList<QRect> &areas, bool
         }
         job.connection = connection;
     }
-    Images images = grabAreas(connection, screenNumber, areas, shared);
+    const bool goOn =
+        gone.isEmpty() || X11Windows::waitUntilGone(connection, gone, [&job](auto time) {
+            return pause(job, time);
+        });
+    Images images = goOn ? grabAreas(connection, screenNumber, areas, shared) : Images(QString());
     {
         const std::lock_guard lock(job.mutex);
         job.connection = nullptr;
@@ -287,14 +296,19 @@ Images work(Job &job, const QByteArray &display, const QList<QRect> &areas, bool
 
 class X11ScreenGrabber final : public ScreenGrabber {
 public:
-    X11ScreenGrabber(Transfer transfer, OwnWindows own) : m_transfer(transfer), m_own(own) {}
+    X11ScreenGrabber(Transfer transfer, OwnWindows own) : m_transfer(transfer) {
+        if (own == OwnWindows::hidden)
+            m_own = std::make_unique<X11OwnWindows>();
+    }
 
     ~X11ScreenGrabber() override {
-        showOwnWindows();
+        if (m_own)
+            m_own->showAgain();
         if (!m_worker.joinable())
             return;
         std::unique_lock lock(m_job->mutex);
         m_job->cancelled = true;
+        m_job->cancelledChanged.notify_all();
         // Wakes a worker waiting on the server; xcb then fails its request.
         if (m_job->connection)
             shutdown(xcb_get_file_descriptor(m_job->connection), SHUT_RDWR);
@@ -333,38 +347,31 @@ public:
             return;
         }
 
-        hideOwnWindows();
-        if (m_hidden.isEmpty())
-            start(areas);
-        else
-            QTimer::singleShot(kUnmapSettleMs, &m_context, [this, areas] { start(areas); });
+        QList<xcb_window_t> gone;
+        if (m_own) {
+            m_own->hide();
+            gone = m_own->lately();
+            if (!gone.isEmpty())
+                syncWithServer();
+        }
+        start(areas, gone);
     }
 
 private:
-    void hideOwnWindows() {
-        m_hidden.clear();
-        if (m_own == OwnWindows::leftUp ||
-            !qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (widget->isVisible() && !widget->testAttribute(Qt::WA_DontShowOnScreen)) {
-                widget->hide();
-                m_hidden << widget;
-            }
-        }
+    // Once Qt's connection has had an answer, the server has dealt with every
+    // request made on it so far: the worker then sees our windows unmapped.
+    static void syncWithServer() {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (xcb_connection_t *connection = x11 ? x11->connection() : nullptr)
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection),
+                                                nullptr));
     }
 
-    void showOwnWindows() {
-        for (const QPointer<QWidget> &widget : std::exchange(m_hidden, {}))
-            if (widget)
-                widget->show();
-    }
-
-    void start(const QList<QRect> &areas) {
+    void start(const QList<QRect> &areas, const QList<xcb_window_t> &gone) {
         m_job = std::make_shared<Job>();
         m_worker = std::thread([job = m_job, context = &m_context, display = displayName(), areas,
-                                shared = m_transfer == Transfer::shared, this] {
-            Images images = work(*job, display, areas, shared);
+                                shared = m_transfer == Transfer::shared, gone, this] {
+            Images images = work(*job, display, areas, shared, gone);
             const std::lock_guard lock(job->mutex);
             if (!job->cancelled) {
                 QMetaObject::invokeMethod(
@@ -410,17 +417,17 @@ private:
             result = std::move(shots);
         }
         m_screens.clear();
-        showOwnWindows();
+        if (m_own)
+            m_own->showAgain();
         // Last: `done` may well destroy this grabber.
         std::exchange(m_done, {})(std::move(result));
     }
 
     const Transfer m_transfer;
-    const OwnWindows m_own;
+    std::unique_ptr<X11OwnWindows> m_own; // none where our windows stay up
     QObject m_context;
     std::function<void(Result)> m_done;
     QList<QPointer<QScreen>> m_screens;
-    QList<QPointer<QWidget>> m_hidden;
     std::shared_ptr<Job> m_job;
     std::thread m_worker;
 };
