@@ -4,7 +4,10 @@
 #include "XClip.h"
 #include "XDo.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,6 +25,23 @@ QByteArray xdotool(const QStringList &arguments) {
 
 QList<QByteArray> visibleWindows(const QString &name) {
     return XDo::visibleWindows(name);
+}
+
+// Whether anything but the test display's black background shows in `area`
+// of the right screen, as the server shows it now.
+bool drawnOnRight(QRect area) {
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen->name() != QLatin1String("RIGHT"))
+            continue;
+        const QImage image = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xffffff) != 0)
+                    return true;
+    }
+    return false;
 }
 
 class StillmarkAppTest : public ::testing::Test {
@@ -112,7 +132,12 @@ TEST_F(StillmarkAppTest, TheHotKeyCapturesAndEnterCopiesTheArea) {
              QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
              QStringLiteral("2200"), QStringLiteral("200"), QStringLiteral("mousemove"),
              QStringLiteral("2400"), QStringLiteral("300"), QStringLiteral("mouseup"),
-             QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Return")});
+             QStringLiteral("1")});
+    // Qt may take a key that arrives in the same instant as the release
+    // before the release itself, which no hand can do: Enter waits for the
+    // toolbar that the finished area brings up.
+    QTRY_VERIFY_WITH_TIMEOUT(drawnOnRight(QRect(760, 30, 400, 60)), 10000);
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · RIGHT")).isEmpty(), 10000);
     const QImage copied = QImage::fromData(XClip::read("image/png"), "PNG");
     EXPECT_EQ(copied.size(), QSize(300, 200));
