@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QMap>
 #include <QPixmap>
 #include <QScreen>
 #include <QProcess>
@@ -28,10 +29,10 @@ QList<QByteArray> visibleWindows(const QString &name) {
 }
 
 // Whether anything but the test display's black background shows in `area`
-// of the right screen, as the server shows it now.
-bool drawnOnRight(QRect area) {
+// (pixels) of the screen `name`, as the server shows it now.
+bool drawnOn(const QString &name, QRect area) {
     for (QScreen *screen : QGuiApplication::screens()) {
-        if (screen->name() != QLatin1String("RIGHT"))
+        if (screen->name() != name)
             continue;
         const QImage image = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                                  .toImage()
@@ -136,12 +137,64 @@ TEST_F(StillmarkAppTest, TheHotKeyCapturesAndEnterCopiesTheArea) {
     // Qt may take a key that arrives in the same instant as the release
     // before the release itself, which no hand can do: Enter waits for the
     // toolbar that the finished area brings up.
-    QTRY_VERIFY_WITH_TIMEOUT(drawnOnRight(QRect(760, 30, 400, 60)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(drawnOn(QStringLiteral("RIGHT"), QRect(760, 30, 400, 60)), 10000);
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · RIGHT")).isEmpty(), 10000);
     const QImage copied = QImage::fromData(XClip::read("image/png"), "PNG");
     EXPECT_EQ(copied.size(), QSize(300, 200));
     EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// Starting a capture hides the home window a moment before the screens are
+// read: nothing of it, frame included, may be in what the user takes away.
+TEST_F(StillmarkAppTest, TheHomeWindowIsNeverInTheCapture) {
+    launch();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            ASSERT_TRUE(ends(launch(), 15000)) << "a second copy shows the home window again";
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark")).size(), 1, 15000);
+        const QByteArray home = visibleWindows(QStringLiteral("Stillmark")).constFirst();
+        // Where the window manager placed it: X, Y, WIDTH and HEIGHT lines,
+        // and above that the title bar of its frame.
+        QMap<QString, int> placed;
+        const QString lines = QString::fromLatin1(xdotool(
+            {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+             QString::fromLatin1(home)}));
+        for (const QString &line : lines.split(QLatin1Char('\n')))
+            placed.insert(line.section(QLatin1Char('='), 0, 0),
+                          line.section(QLatin1Char('='), 1).toInt());
+        const QRect area = QRect(placed.value(QStringLiteral("X")), placed.value(QStringLiteral("Y")),
+                                 placed.value(QStringLiteral("WIDTH")),
+                                 placed.value(QStringLiteral("HEIGHT")))
+                               .adjusted(0, -30, 0, 0)
+                               .intersected(QRect(0, 0, 1920, 1200));
+        ASSERT_GT(area.height(), 100);
+        ASSERT_TRUE(QRect(0, 0, 1920, 1200).contains(area)) << "home window on LEFT";
+        QTRY_VERIFY_WITH_TIMEOUT(drawnOn(QStringLiteral("LEFT"), area), 10000);
+
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("1100")});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")});
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · LEFT")).size(), 1,
+                                  15000);
+        const QByteArray overlay = visibleWindows(QStringLiteral("Stillmark · LEFT")).constFirst();
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), overlay, 10000);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        QTRY_VERIFY_WITH_TIMEOUT(drawnOn(QStringLiteral("LEFT"), QRect(760, 30, 400, 60)), 10000);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · LEFT")).isEmpty(),
+                                 10000);
+
+        const QImage copied = QImage::fromData(XClip::read("image/png"), "PNG")
+                                  .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(copied.width(), 1920);
+        // The test display's background is black; the home window is not.
+        const QRect inImage = area.intersected(copied.rect());
+        for (int y = inImage.top(); y <= inImage.bottom(); ++y)
+            for (int x = inImage.left(); x <= inImage.right(); ++x)
+                ASSERT_EQ(copied.pixel(x, y) & 0xffffff, 0u) << "home window at " << x << "," << y;
+    }
 }
 
 // A desktop shortcut running `stillmark capture` asks the tray copy instead of capturing itself.
