@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <benchmark/benchmark.h>
@@ -155,6 +156,31 @@ void renderOnly(benchmark::State &state) {
     }
 }
 
+// "Salvar e copiar imagem" after Enter on a full 5K screen: the PNG written to the capture folder
+// and put on the clipboard, made once for both as the controller does, or once for each.
+void deliver(benchmark::State &state, bool encodeTwice) {
+    const QImage &image = screenshot(false);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("capture.png"));
+    for (auto _ : state) {
+        ExportStatus failure;
+        if (encodeTwice) {
+            failure = CaptureExport::save(image, file);
+            if (!failure)
+                failure = CaptureExport::copyImage(image);
+        } else {
+            ExportResult<QByteArray> png = CaptureExport::png(image);
+            failure = !png ? png.failure() : CaptureExport::saveBytes(png.value(), file);
+            if (!failure)
+                failure = CaptureExport::copyImage(image, png.value());
+        }
+        if (failure) {
+            state.SkipWithError("delivery failed");
+            return;
+        }
+    }
+}
+
 void registerAll() {
     auto add = [](const std::string &name, auto function, auto... args) {
         benchmark::RegisterBenchmark(name.c_str(), function, args...)
@@ -167,10 +193,12 @@ void registerAll() {
     add("Png/5120x2880/translucent", ourPng, true, PngEncoder::Options{}, true);
     add("RenderThenPng/5120x2880/50marks", renderThenPng);
     add("Render/5120x2880/50marks", renderOnly);
+    add("Deliver/5120x2880/fileAndClipboard", deliver, false);
 
     // What it was chosen over.
     add("QtWriter/5120x2880", qtWriter, false);
     add("QtWriter/5120x2880/translucent", qtWriter, true);
+    add("Deliver/5120x2880/fileAndClipboard/two_encodes", deliver, true);
     struct Variant {
         const char *name;
         PngEncoder::Options options;

@@ -1,17 +1,18 @@
 #include "CaptureExport.h"
 
+#include "AtomicFile.h"
 #include "CaptureGeometry.h"
 #include "ClipboardImage.h"
 #include "Parallel.h"
 #include "PngEncoder.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <atomic>
@@ -96,12 +97,16 @@ ExportStatus copyImage(const QImage &image, QClipboard *clipboard) {
     ExportResult<QByteArray> encoded = png(image);
     if (!encoded)
         return encoded.failure();
+    return copyImage(image, encoded.value(), clipboard);
+}
+
+ExportStatus copyImage(const QImage &image, const QByteArray &png, QClipboard *clipboard) {
     if (!clipboard)
         clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return ExportError::clipboard;
     clipboard->clear();
-    auto *data = new ClipboardImage(image, encoded.value());
+    auto *data = new ClipboardImage(image, png);
     clipboard->setMimeData(data);
     // On X11 setting the data means taking the selection from its owner; when
     // the server refuses, the clipboard still shows someone else's content.
@@ -132,17 +137,7 @@ ExportStatus save(const QImage &image, const QString &filePath) {
 }
 
 ExportStatus saveBytes(const QByteArray &bytes, const QString &filePath) {
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return ExportFailure::system(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return ExportFailure::system(error);
-    }
-    if (!file.commit())
-        return ExportFailure::system(file.errorString());
-    return std::nullopt;
+    return AtomicFile::write(filePath, bytes);
 }
 
 ExportStatus makeFolder(const QString &folder) {
@@ -150,7 +145,9 @@ ExportStatus makeFolder(const QString &folder) {
     std::filesystem::create_directories(
         std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
     if (error)
-        return ExportFailure::system(QString::fromLocal8Bit(error.message()));
+        return ExportFailure::system(
+            QStringLiteral("A pasta de capturas não pôde ser criada em “%1”: %2")
+                .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(error.message())));
     return std::nullopt;
 }
 

@@ -31,16 +31,20 @@ ExportResult<QByteArray> png(const QImage &image);
 // Puts the image on the clipboard as PNG, then TIFF (made only when a reader asks).
 // Defaults to the application's clipboard.
 ExportStatus copyImage(const QImage &image, QClipboard *clipboard = nullptr);
+// Same, with the image's PNG already made: a large screen's PNG takes longer
+// than everything else in a delivery, so it is made once.
+ExportStatus copyImage(const QImage &image, const QByteArray &png, QClipboard *clipboard = nullptr);
 // Replaces whatever the clipboard held with `text` as plain text only.
 ExportStatus copyText(const QString &text, QClipboard *clipboard = nullptr);
 
-// Writes the PNG atomically: the target is either replaced whole or left as it was.
+// Writes the PNG atomically: the target is either replaced whole and on the
+// disk, or left as it was with no other file beside it (see AtomicFile).
 ExportStatus save(const QImage &image, const QString &filePath);
 // Same, for bytes already encoded.
 ExportStatus saveBytes(const QByteArray &bytes, const QString &filePath);
 
-// Makes the folder and any missing parents; an existing folder is fine. A
-// failure carries the system's description.
+// Makes the capture folder and any missing parents; an existing folder is
+// fine. A failure names the folder, with the system's description.
 ExportStatus makeFolder(const QString &folder);
 
 // "Stillmark yyyy-MM-dd às HH.mm.ss.zzz UUID.png" in local time.

@@ -90,15 +90,19 @@ ExportResult<std::optional<QString>> CaptureController::deliver(const QImage &im
         const QString folder = outputFolder();
         if (ExportStatus failure = CaptureExport::makeFolder(folder))
             return *failure;
+        // One PNG for the file and the clipboard: it is most of the wait on a large screen.
+        ExportResult<QByteArray> png = CaptureExport::png(image);
+        if (!png)
+            return png.failure();
         const QString file = QDir(folder).filePath(CaptureExport::filename());
-        if (ExportStatus failure = CaptureExport::save(image, file))
+        if (ExportStatus failure = CaptureExport::saveBytes(png.value(), file))
             return *failure;
         if (destination == ExportDestination::path) {
             if (ExportStatus failure = CaptureExport::copyText(QDir::toNativeSeparators(file)))
                 return *failure;
             return said(QStringLiteral("PNG salvo. Caminho copiado para colar."));
         }
-        if (ExportStatus failure = CaptureExport::copyImage(image))
+        if (ExportStatus failure = CaptureExport::copyImage(image, png.value()))
             return *failure;
         return said(QStringLiteral("PNG salvo e imagem copiada."));
     }

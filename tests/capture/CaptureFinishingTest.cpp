@@ -2,6 +2,7 @@
 // with the dialogs answered by script and the clipboard read by xclip.
 #include "CaptureFixture.h"
 #include "EditorState.h"
+#include "FullDisk.h"
 #include "ToolbarView.h"
 #include "XClip.h"
 
@@ -10,6 +11,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -205,13 +210,66 @@ TEST_F(CaptureFinishingTest, AFolderThatCannotBeMadeShowsOneAlertAndKeepsTheCapt
     drag(canvas(0), {150, 150}, {300, 300});
     pressEnter();
 
-    ASSERT_EQ(dialogs.alerts.size(), 1);
-    EXPECT_TRUE(dialogs.alerts[0].startsWith(QStringLiteral("Não foi possível finalizar | ")));
-    EXPECT_GT(dialogs.alerts[0].size(), QStringLiteral("Não foi possível finalizar | ").size());
+    EXPECT_EQ(dialogs.alerts.join(QStringLiteral("; ")).toStdString(),
+              "Não foi possível finalizar | A pasta de capturas não pôde ser criada em “" +
+                  settings.outputFolder().toStdString() + "”: " + std::strerror(ENOTDIR));
     EXPECT_TRUE(messages.isEmpty());
     expectCaptureBack(QRectF(100, 100, 300, 300), 1);
     EXPECT_EQ(controller->editor()->tool(), DrawingTool::arrow);
     EXPECT_EQ(XClip::read("UTF8_STRING"), QByteArray("antes"));
+}
+
+// The clipboard gets the very PNG the folder got.
+TEST_F(CaptureFinishingTest, FileAndClipboardSavesThePngAndCopiesTheSameBytes) {
+    const QString folder = dir.filePath(QStringLiteral("Capturas"));
+    settings.setOutputFolder(folder);
+    openAndSelect(ExportDestination::fileAndClipboard, QRect(40, 60, 320, 200));
+    pressEnter();
+
+    EXPECT_EQ(messages, QStringList{QStringLiteral("PNG salvo e imagem copiada.")});
+    EXPECT_FALSE(controller->isOpen());
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 1);
+    QFile saved(QDir(folder).filePath(files[0]));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_EQ(QImage::fromData(bytes, "PNG").size(), QSize(320, 200) * ratio());
+    EXPECT_EQ(XClip::read("image/png"), bytes);
+}
+
+// A small capture fits in any write buffer, so a full disk shows itself only
+// when the file is flushed: that must still be the failure it is.
+TEST_F(CaptureFinishingTest, AFullDiskShowsTheSystemsErrorAndLeavesNoFile) {
+    FullDisk disk;
+    if (!disk.ready())
+        GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(disk.fill()) << disk.why().toStdString();
+    settings.setOutputFolder(disk.folder());
+    dialogs.answerSave = [&] {
+        return std::optional<QString>(QDir(disk.folder()).filePath(QStringLiteral("eu.png")));
+    };
+    XClip::write("antes");
+    openAndSelect(ExportDestination::path, QRect(100, 100, 60, 40));
+
+    const ExportDestination destinations[] = {
+        ExportDestination::path, ExportDestination::fileAndClipboard, ExportDestination::file};
+    for (ExportDestination destination : destinations) {
+        SCOPED_TRACE(label(destination).toStdString());
+        dialogs.alerts.clear();
+        EditorState::call(controller->editor()->finish, destination);
+        ASSERT_TRUE(controller->isOpen())
+            << "delivered: " << messages.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(dialogs.alerts.join(QStringLiteral("; ")).toStdString(),
+                  std::string("Não foi possível finalizar | ") + std::strerror(ENOSPC));
+        EXPECT_TRUE(messages.isEmpty());
+        expectCaptureBack(QRectF(100, 100, 60, 40), 0);
+        EXPECT_EQ(QDir(disk.folder())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .join(QStringLiteral(", "))
+                      .toStdString(),
+                  "");
+        EXPECT_EQ(XClip::read("UTF8_STRING"), QByteArray("antes"));
+    }
 }
 
 } // namespace

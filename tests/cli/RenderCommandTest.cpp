@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "MarksFile.h"
 
 #include <QDir>
@@ -7,6 +8,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -193,6 +198,26 @@ TEST_F(RenderCommandTest, UnwritableOutputFailsWithoutAFile) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains("missing/out.png")) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(target));
+}
+
+// The PNG of a small capture fits in any write buffer: the full disk must
+// still be reported, and no empty file left in its place.
+TEST_F(RenderCommandTest, AFullDiskFailsWithTheSystemsErrorAndNoFile) {
+    FullDisk disk;
+    if (!disk.ready())
+        GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(disk.fill()) << disk.why().toStdString();
+    const QString target = QDir(disk.folder()).filePath(QStringLiteral("out.png"));
+    const Outcome run =
+        render({image, QStringLiteral("--annotations"), marks, QStringLiteral("--output"), target});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.toStdString(),
+              "stillmark render: " + target.toStdString() + ": " + std::strerror(ENOSPC) + "\n");
+    EXPECT_EQ(QDir(disk.folder())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .join(QStringLiteral(", "))
+                  .toStdString(),
+              "");
 }
 
 // The tool names a marks file is written with; the selection is not a mark.

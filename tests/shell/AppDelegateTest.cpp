@@ -20,9 +20,12 @@
 
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -127,8 +130,9 @@ TEST_F(AppDelegateTest, OpenFolderMakesTheFolderOrShowsWhatIsInTheWay) {
     opened.clear();
     delegate->openFolder();
     EXPECT_TRUE(opened.isEmpty());
-    ASSERT_EQ(dialogs.alerts.size(), 1);
-    EXPECT_GT(dialogs.alerts[0].size(), 3) << "the system's description";
+    EXPECT_EQ(dialogs.alerts.join(QStringLiteral("; ")).toStdString(),
+              "A pasta de capturas não pôde ser criada em “" + blocker.fileName().toStdString() +
+                  "”: " + std::strerror(ENOTDIR) + " | ");
 }
 
 TEST_F(AppDelegateTest, ChooseFolderStoresOnlyAConfirmedChoice) {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ExportFailure.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Writes a file whole or not at all, for anything the user takes away.
+namespace AtomicFile {
+
+// Replaces `filePath` with `bytes`: on success the file holds them and has
+// reached the disk; on any failure the target is as it was, no temporary
+// file is left and the failure carries the system's description. A link is
+// followed, and a replaced file keeps its permissions.
+ExportStatus write(const QString &filePath, const QByteArray &bytes);
+
+} // namespace AtomicFile

@@ -1,0 +1,115 @@
+// Writing a capture's bytes where the file system says no: on a disk that is
+// full or fills up half-way, onto a folder, through a link.
+#include "CaptureExport.h"
+#include "FullDisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Every name in the folder, hidden ones too.
+std::string entries(const QString &folder) {
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+        .join(QStringLiteral(", "))
+        .toStdString();
+}
+
+QByteArray contents(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Bytes that no file system could squeeze below their size.
+QByteArray noise(qsizetype size) {
+    QByteArray bytes(size, '\0');
+    quint32 seed = 7;
+    for (char &byte : bytes)
+        byte = char((seed = seed * 1664525u + 1013904223u) >> 24);
+    return bytes;
+}
+
+// A small file fits in any write buffer, so its failure shows only when the
+// buffer is flushed; a large one fails half-way through the writes.
+TEST(SaveBytes, AFullDiskIsTheSystemsErrorAndLeavesNoFile) {
+    struct Row {
+        const char *name;
+        qint64 room;
+        qsizetype size;
+        bool replacing;
+    };
+    const Row rows[] = {
+        {"small file, no room", 0, 300, false},
+        {"large file, room for part of it", 8192, 64 * 1024, false},
+        {"small file replacing another", 0, 300, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        FullDisk disk;
+        if (!disk.ready())
+            GTEST_SKIP() << disk.why().toStdString();
+        const QString target = QDir(disk.folder()).filePath(QStringLiteral("capture.png"));
+        if (row.replacing)
+            writeFile(target, "old contents");
+        ASSERT_TRUE(disk.fill(row.room)) << disk.why().toStdString();
+
+        const ExportStatus failure = CaptureExport::saveBytes(noise(row.size), target);
+        const std::string said = failure ? failure->description().toStdString() : "saved";
+        EXPECT_EQ(said, std::strerror(ENOSPC));
+        if (row.replacing) {
+            EXPECT_EQ(entries(disk.folder()), "capture.png");
+            EXPECT_EQ(contents(target), QByteArray("old contents"));
+        } else {
+            EXPECT_EQ(entries(disk.folder()), "");
+        }
+    }
+}
+
+TEST(SaveBytes, AFolderInTheTargetsPlaceStaysAndNothingIsLeft) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("capture.png"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("capture.png")));
+    const ExportStatus failure = CaptureExport::saveBytes("png", target);
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->description().isEmpty());
+    EXPECT_TRUE(QFileInfo(target).isDir());
+    EXPECT_EQ(entries(dir.path()), "capture.png");
+}
+
+// Replacing a file keeps what the user set on it: its permissions, and the
+// link through which it was named.
+TEST(SaveBytes, ReplacingKeepsPermissionsAndLinks) {
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.png"));
+    const QString link = dir.filePath(QStringLiteral("link.png"));
+    writeFile(real, "old contents");
+    ASSERT_EQ(chmod(QFile::encodeName(real).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(real, link));
+
+    ASSERT_FALSE(CaptureExport::saveBytes("new contents", link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(contents(real), QByteArray("new contents"));
+    struct stat status {};
+    ASSERT_EQ(stat(QFile::encodeName(real).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(dir.path()), "link.png, real.png");
+}
+
+} // namespace
