@@ -68,6 +68,7 @@ int main(int argc, char **argv) {
         }
         int qtArgc = 1;
         QApplication app(qtArgc, argv);
+        StillmarkApp::setUp();
         return CaptureCommand::run(arguments);
     }
     if (argc == 1) {
