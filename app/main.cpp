@@ -23,7 +23,7 @@ QString help() {
                           "  (nenhum)   fica na área de notificação; Ctrl+Shift+1 captura\n"
                           "  capture    captura agora: pela cópia que já roda, ou sozinho\n"
                           "  render     gera o PNG de uma imagem congelada com marcas, sem tela\n"
-                          "  --help     mostra esta ajuda\n"
+                          "  --help     mostra esta ajuda; VERBO --help, a do verbo\n"
                           "  --version  mostra a versão")
         .arg(QStringLiteral(STILLMARK_VERSION));
 }
@@ -68,6 +68,7 @@ int main(int argc, char **argv) {
         }
         int qtArgc = 1;
         QApplication app(qtArgc, argv);
+        StillmarkApp::setUp();
         return CaptureCommand::run(arguments);
     }
     if (argc == 1) {
@@ -77,6 +78,11 @@ int main(int argc, char **argv) {
         }
         return StillmarkApp::main(argc, argv);
     }
+    // Name the word we do not know before all the ones we do.
+    const QString unknown = QString::fromLocal8Bit(verb);
+    print(stderr, (verb[0] == '-' ? QStringLiteral("stillmark: opção desconhecida: ")
+                                  : QStringLiteral("stillmark: verbo desconhecido: ")) +
+                      unknown + QLatin1Char('\n'));
     print(stderr, help());
     return 2;
 }

@@ -30,7 +30,25 @@ QString usage() {
     return QStringLiteral("uso: stillmark capture");
 }
 
+QString help() {
+    return usage() +
+           QStringLiteral(
+               "\n\n"
+               "Captura agora, como o Ctrl+Shift+1. Com o Stillmark rodando na área de\n"
+               "notificação, pede a ele a captura e termina. Sem ele, congela as telas e\n"
+               "abre a captura aqui, e termina depois da entrega ou do cancelamento; depois\n"
+               "de copiar, só quando outro programa ocupar a área de transferência.\n\n"
+               "  --help  mostra esta ajuda\n\n"
+               "Status: 0 feito ou cancelado; 1 sem tela ou sem captura; 2 argumentos\n"
+               "inesperados.");
+}
+
 int run(const QStringList &arguments, FILE *out, FILE *err) {
+    if (arguments == QStringList{QStringLiteral("--help")} ||
+        arguments == QStringList{QStringLiteral("-h")}) {
+        say(out, help());
+        return 0;
+    }
     if (!arguments.isEmpty()) {
         say(err, QStringLiteral("stillmark capture: argumento inesperado: ") + arguments.first());
         say(err, usage());

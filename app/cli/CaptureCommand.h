@@ -13,11 +13,14 @@ inline constexpr int kBadArguments = 2;
 inline constexpr int kFailed = 1;
 
 QString usage();
+// The usage, what the command does and its exit statuses.
+QString help();
 
-// `arguments` are those after the verb. Returns 0 once the running copy has
-// the request, or once this process's capture was delivered or cancelled;
-// after a delivery to the clipboard only when another program has taken the
-// clipboard over.
+// `arguments` are those after the verb; "--help" alone prints the help on
+// `out`, before any display is needed. Otherwise returns 0 once the running
+// copy has the request, or once this process's capture was delivered or
+// cancelled; after a delivery to the clipboard only when another program has
+// taken the clipboard over.
 int run(const QStringList &arguments, FILE *out = stdout, FILE *err = stderr);
 
 } // namespace CaptureCommand

@@ -19,6 +19,7 @@ struct Options {
     QString output;
     double scale = 1;
     std::optional<QRectF> selection;
+    bool help = false;
 };
 
 // Thrown only inside this file to leave argument parsing with a message.
@@ -59,6 +60,11 @@ Options parseArguments(const QStringList &arguments) {
     Options options;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
+        // Wherever it is asked for, the help is the answer.
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.help = true;
+            return options;
+        }
         const bool isOption = argument.startsWith(QLatin1String("--"));
         if (isOption && i + 1 >= arguments.size())
             throw BadInput{argument + QStringLiteral(": falta o valor")};
@@ -115,11 +121,33 @@ QString usage() {
                           "[--scale S] [--selection X,Y,L,A] --output ARQUIVO|-");
 }
 
+QString help() {
+    return usage() + QStringLiteral(
+                         "\n\n"
+                         "Gera, sem tela, o PNG que a captura da imagem congelada IMAGEM.png\n"
+                         "entregaria com as marcas de MARCAS.json.\n\n"
+                         "  --annotations MARCAS.json  lista JSON de marcas: tool, points, color,\n"
+                         "                             width e, opcional, text\n"
+                         "  --scale S                  pixels da imagem em cada ponto da tela\n"
+                         "                             (padrão 1; 2 numa tela de alta densidade)\n"
+                         "  --selection X,Y,L,A        a área entregue, em pontos (padrão: a tela\n"
+                         "                             inteira)\n"
+                         "  --output ARQUIVO|-         onde gravar o PNG; - é a saída padrão\n"
+                         "  --help                     mostra esta ajuda\n\n"
+                         "Status: 0 feito; 1 falha ao gravar; 2 entrada inválida.");
+}
+
 int run(const QStringList &arguments, FILE *out, FILE *err) {
     QByteArray png;
     Options options;
     try {
         options = parseArguments(arguments);
+        if (options.help) {
+            const QByteArray text = (help() + QLatin1Char('\n')).toUtf8();
+            std::fwrite(text.constData(), 1, size_t(text.size()), out);
+            std::fflush(out);
+            return 0;
+        }
         const QImage image = readImage(options.image);
         const QList<Annotation> marks = readMarks(options.marks);
         const QSizeF canvas(image.width() / options.scale, image.height() / options.scale);

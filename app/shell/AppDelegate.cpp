@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -115,12 +114,7 @@ void AppDelegate::showHome() {
             if (self)
                 self->chooseFolder();
         };
-        m_home->adjustSize();
-        if (QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame = m_home->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            m_home->move(frame.topLeft());
-        }
+        m_home->placeOn(QGuiApplication::primaryScreen());
     }
     m_home->refresh();
     m_home->setWindowState(m_home->windowState() & ~Qt::WindowMinimized);
@@ -149,7 +143,13 @@ void AppDelegate::openFolder() {
         m_dialogs.alert(failure->description(), QString());
         return;
     }
-    m_openUrl(QUrl::fromLocalFile(m_captureController.outputFolder()));
+    const QString folder = m_captureController.outputFolder();
+    // Without a file manager nothing shows the folder: say where it is.
+    if (!m_openUrl(QUrl::fromLocalFile(folder)))
+        m_dialogs.alert(
+            QStringLiteral("Não foi possível abrir a pasta de capturas"),
+            QStringLiteral("A pasta está em %1, mas nenhum gerenciador de arquivos a abriu.")
+                .arg(folder));
 }
 
 void AppDelegate::chooseFolder() {

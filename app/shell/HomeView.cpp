@@ -15,8 +15,14 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 using namespace Home;
 
@@ -48,7 +54,9 @@ HomeView::HomeView(CaptureSettings &settings, std::function<bool()> hasPermissio
     setPalette(palette);
     setAutoFillBackground(true);
 
-    auto *layout = new QVBoxLayout(this);
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("content"));
+    auto *layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->setSpacing(25);
     layout->addLayout(HomeBlocks::header());
@@ -60,8 +68,21 @@ HomeView::HomeView(CaptureSettings &settings, std::function<bool()> hasPermissio
 
     refresh();
     // The height follows the content at the fixed width; the user resizes nothing.
-    setFixedSize(kWidth, layout->hasHeightForWidth() ? layout->totalHeightForWidth(kWidth)
-                                                     : layout->totalSizeHint().height());
+    m_content->setFixedSize(kWidth, layout->hasHeightForWidth()
+                                        ? layout->totalHeightForWidth(kWidth)
+                                        : layout->totalSizeHint().height());
+
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes straight to the controls; the area scrolls to the one that gets the focus.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->viewport()->setBackgroundRole(QPalette::Window);
+    m_scroll->setWidget(m_content);
+    auto *window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->addWidget(m_scroll);
+    setFixedSize(m_content->size());
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kRefreshMs);
@@ -70,6 +91,40 @@ HomeView::HomeView(CaptureSettings &settings, std::function<bool()> hasPermissio
 }
 
 HomeView::~HomeView() = default;
+
+void HomeView::placeOn(QScreen *screen) {
+    m_screen = screen;
+    m_placedInFrame = false;
+    fit();
+}
+
+bool HomeView::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    // The window manager has put the window in its frame and moved it by the
+    // frame's size: now the frame can be counted.
+    if (event->type() == QEvent::Move && !m_placedInFrame && m_screen && isVisible())
+        fit();
+    return handled;
+}
+
+void HomeView::fit() {
+    if (!m_screen)
+        return;
+    const QRect area = m_screen->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const int room = area.height() - frame.top() - frame.bottom();
+    const bool scrolls = m_content->height() > room;
+    // The scroll bar comes beside the content, never over it.
+    const int bar = scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    const QSize inside(m_content->width() + bar, scrolls ? std::max(room, 1) : m_content->height());
+    setFixedSize(inside);
+    QRect outer(QPoint(0, 0), inside.grownBy(frame));
+    outer.moveCenter(area.center());
+    outer.moveTopLeft(
+        QPoint(std::max(outer.left(), area.left()), std::max(outer.top(), area.top())));
+    move(outer.topLeft());
+    m_placedInFrame = !frame.isNull();
+}
 
 QWidget *HomeView::settingsCard() {
     auto *card = new Plate(DarkStyle::white(0.035), 12);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -8,6 +9,8 @@ class CaptureSettings;
 class QAbstractButton;
 class QComboBox;
 class QLabel;
+class QScreen;
+class QScrollArea;
 class QTimer;
 
 namespace Home {
@@ -22,6 +25,12 @@ class SymbolView;
 //
 // QSettings tells nobody when another writer changes a key, and the
 // permission can change behind our back, so both are read again every 2 s.
+//
+// The content keeps its size on every screen; on one too short for it (a
+// laptop panel at double density has 600 points) the window takes the
+// height there is and the content scrolls. The window manager frames the
+// window only once it is shown, so the first placement cannot count the
+// title bar: the window is placed again as soon as its frame is known.
 class HomeView : public QWidget {
     Q_OBJECT
 
@@ -37,7 +46,15 @@ public:
     // Re-reads the two settings and the permission now.
     void refresh();
 
+    // Sizes the window for `screen` and centres it, frame and all, in the
+    // screen's free area.
+    void placeOn(QScreen *screen);
+
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    void fit();
     QWidget *settingsCard();
     QLayout *actions(bool shortcutError);
 
@@ -50,4 +67,8 @@ private:
     QLabel *m_permissionText = nullptr;
     QAbstractButton *m_permissionSettings = nullptr;
     QTimer *m_timer = nullptr;
+    QWidget *m_content = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QPointer<QScreen> m_screen;
+    bool m_placedInFrame = false;
 };

@@ -1,22 +1,38 @@
 #include "StillmarkApp.h"
 
 #include "AppDelegate.h"
+#include "AppIcon.h"
 #include "CaptureSettings.h"
 #include "Dialogs.h"
 #include "SingleCopy.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 
 namespace StillmarkApp {
 
-int main(int argc, char **argv) {
-    QApplication app(argc, argv);
+void setUp() {
     QApplication::setApplicationName(QStringLiteral("Stillmark"));
     QApplication::setApplicationDisplayName(QStringLiteral("Stillmark"));
     QApplication::setDesktopFileName(QStringLiteral("stillmark"));
+    QApplication::setWindowIcon(AppIcon::icon());
+    // Qt's translations come with the system's Qt; without them its dialogs
+    // stay in English, and ours still work.
+    auto *qtTexts = new QTranslator(qApp);
+    if (qtTexts->load(QStringLiteral("qtbase_pt_BR"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
+    else
+        delete qtTexts;
+}
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    setUp();
     // It lives in the tray: closing the home window is not leaving.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,16 +51,24 @@ std::optional<QPoint> serverPosition(const QWidget *window) {
     return position;
 }
 
+// Where Qt has the inside of a window, in the X server's pixels: its points
+// scaled by the screen's density from the screen's corner, which both share.
+QPoint serverPixels(const QWidget *window) {
+    const QPoint corner = window->screen()->geometry().topLeft();
+    return corner + (window->geometry().topLeft() - corner) * window->devicePixelRatio();
+}
+
 class AppDelegateTest : public ::testing::Test {
 public:
     QTemporaryDir dir;
     CaptureSettings settings{dir.filePath(QStringLiteral("Stillmark.ini"))};
     ScriptedDialogs dialogs;
     QList<QUrl> opened;
+    bool desktopOpens = true; // false: no file manager answers
     std::unique_ptr<AppDelegate> delegate =
         std::make_unique<AppDelegate>(settings, dialogs, [this](const QUrl &url) {
             opened << url;
-            return true;
+            return desktopOpens;
         });
 
     void SetUp() override { delegate->start(); }
@@ -135,6 +146,21 @@ TEST_F(AppDelegateTest, OpenFolderMakesTheFolderOrShowsWhatIsInTheWay) {
                   "”: " + std::strerror(ENOTDIR) + " | ");
 }
 
+// Without a file manager the folder is there but nothing shows it: the user
+// is told, and where to find it.
+TEST_F(AppDelegateTest, AFolderNothingOpensIsNamedInAnAlert) {
+    const QString folder = dir.filePath(QStringLiteral("Minhas capturas"));
+    settings.setOutputFolder(folder);
+    desktopOpens = false;
+    delegate->openFolder();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    ASSERT_EQ(dialogs.alerts.size(), 1);
+    const QString alert = dialogs.alerts[0];
+    EXPECT_TRUE(alert.startsWith(QStringLiteral("Não foi possível abrir a pasta de capturas | ")))
+        << alert.toStdString();
+    EXPECT_TRUE(alert.section(QStringLiteral(" | "), 1).contains(folder)) << alert.toStdString();
+}
+
 TEST_F(AppDelegateTest, ChooseFolderStoresOnlyAConfirmedChoice) {
     const QString before = settings.outputFolder();
     delegate->chooseFolder(); // cancelled
@@ -167,6 +193,50 @@ TEST_F(AppDelegateTest, TheHomesDestinationIsWhereTheNextCaptureStarts) {
     delegate->startCapture();
     QTRY_VERIFY_WITH_TIMEOUT(delegate->captureController().isOpen(), 10000);
     EXPECT_EQ(delegate->captureController().editor()->destination(), ExportDestination::path);
+}
+
+// However short the screen, the whole window is on it, title bar included,
+// and what does not fit scrolls. Run again on a double-density screen of
+// 960 × 600 points, shorter than the window's content.
+TEST_F(AppDelegateTest, TheHomeWindowFitsItsScreenAndScrollsToTheLastRow) {
+    HomeView *home = delegate->home();
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(home));
+    const QRect area = home->screen()->availableGeometry();
+    // Once the window manager has framed it and carried out where it goes.
+    QTRY_VERIFY_WITH_TIMEOUT(home->frameGeometry().top() < home->geometry().top() &&
+                                 serverPosition(home) == serverPixels(home) &&
+                                 area.contains(home->frameGeometry()),
+                             10000);
+    EXPECT_TRUE(area.contains(home->frameGeometry()))
+        << "frame at y " << home->frameGeometry().y() << ", height "
+        << home->frameGeometry().height() << " on an area " << area.height() << " high";
+
+    auto *scroll = home->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    const QWidget *content = scroll->widget();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->width(), 520);
+    const auto *lastRow = home->findChild<QWidget *>(QStringLiteral("permissionText"));
+    ASSERT_TRUE(lastRow);
+    const auto lastRowShown = [&] {
+        const QRect row(lastRow->mapTo(scroll->viewport(), QPoint(0, 0)), lastRow->size());
+        return scroll->viewport()->rect().contains(row);
+    };
+    const bool tooShort =
+        home->frameGeometry().height() - home->height() + content->height() > area.height();
+    if (home->devicePixelRatio() > 1) {
+        ASSERT_TRUE(tooShort) << "a screen of " << area.height() << " points holds it all";
+    }
+    EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), tooShort);
+    EXPECT_EQ(lastRowShown(), !tooShort);
+    // Nothing is squeezed: the scroll bar comes beside the content.
+    EXPECT_EQ(scroll->viewport()->width(), content->width());
+
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_TRUE(lastRowShown());
+    const QRect row(lastRow->mapToGlobal(QPoint(0, 0)), lastRow->size());
+    EXPECT_TRUE(area.contains(row));
 }
 
 // Another application holds Ctrl+Shift+1: start-up goes on, and the home

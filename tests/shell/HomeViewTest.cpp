@@ -126,8 +126,10 @@ TEST_F(HomeViewTest, ShowsEveryTextInOrder) {
     for (const Case &c : cases) {
         permission = c.permission;
         const auto view = makeView(c.shortcutError);
+        const QWidget *content = part<QWidget>(*view, "content");
+        ASSERT_TRUE(content);
         QStringList texts;
-        collectTexts(view->layout(), texts);
+        collectTexts(content->layout(), texts);
         EXPECT_EQ(texts, top + c.actions) << "permission " << c.permission;
         EXPECT_EQ(view->findChild<QWidget *>(QStringLiteral("shortcutWarning")) != nullptr,
                   c.shortcutError);

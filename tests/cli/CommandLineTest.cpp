@@ -1,0 +1,92 @@
+// What the binary answers to help requests and to words it does not know,
+// before it needs any display: it runs here with none.
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Readable failures: GoogleTest would print a QString as raw bytes.
+static void PrintTo(const QString &text, std::ostream *out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Outcome run(const QStringList &arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(STILLMARK_BINARY), arguments);
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+const QString kOverallUsage = QStringLiteral("uso: stillmark [VERBO [ARGUMENTOS]]");
+
+TEST(CommandLineTest, AnUnknownWordIsNamedBeforeTheHelp) {
+    const std::pair<QStringList, QString> rows[] = {
+        {{QStringLiteral("--x")}, QStringLiteral("stillmark: opção desconhecida: --x")},
+        {{QStringLiteral("-v")}, QStringLiteral("stillmark: opção desconhecida: -v")},
+        {{QStringLiteral("captura")}, QStringLiteral("stillmark: verbo desconhecido: captura")},
+        {{QStringLiteral("rendr"), QStringLiteral("a.png")},
+         QStringLiteral("stillmark: verbo desconhecido: rendr")},
+    };
+    for (const auto &[arguments, firstLine] : rows) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_TRUE(outcome.out.isEmpty());
+        EXPECT_EQ(outcome.err.section(QLatin1Char('\n'), 0, 0), firstLine)
+            << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.contains(kOverallUsage)) << outcome.err.toStdString();
+    }
+}
+
+// Each verb's help is an answer, not an error: on standard output, status 0.
+TEST(CommandLineTest, EveryHelpGoesToStandardOutputWithSuccess) {
+    const std::pair<QStringList, QString> rows[] = {
+        {{QStringLiteral("--help")}, kOverallUsage},
+        {{QStringLiteral("-h")}, kOverallUsage},
+        {{QStringLiteral("render"), QStringLiteral("--help")},
+         QStringLiteral("uso: stillmark render IMAGEM.png --annotations MARCAS.json")},
+        {{QStringLiteral("render"), QStringLiteral("-h")},
+         QStringLiteral("uso: stillmark render IMAGEM.png --annotations MARCAS.json")},
+        // Asked for in the middle of other arguments, it is still the help.
+        {{QStringLiteral("render"), QStringLiteral("a.png"), QStringLiteral("--help")},
+         QStringLiteral("uso: stillmark render IMAGEM.png --annotations MARCAS.json")},
+        {{QStringLiteral("capture"), QStringLiteral("--help")},
+         QStringLiteral("uso: stillmark capture")},
+        {{QStringLiteral("capture"), QStringLiteral("-h")},
+         QStringLiteral("uso: stillmark capture")},
+    };
+    for (const auto &[arguments, usage] : rows) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.isEmpty()) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.out.contains(usage)) << outcome.out.toStdString();
+        EXPECT_TRUE(outcome.out.contains(QStringLiteral("--help"))) << outcome.out.toStdString();
+    }
+}
+
+// A verb's help tells its own options, not the overall list.
+TEST(CommandLineTest, TheRenderHelpListsItsOptions) {
+    const Outcome outcome = run({QStringLiteral("render"), QStringLiteral("--help")});
+    for (const char *option : {"--annotations", "--scale", "--selection", "--output"})
+        EXPECT_TRUE(outcome.out.contains(QLatin1String(option))) << option;
+    EXPECT_FALSE(outcome.out.contains(kOverallUsage));
+}
+
+} // namespace
