@@ -68,6 +68,13 @@ public:
         return process.state() == QProcess::NotRunning || finished.wait(msecs);
     }
 
+    // The tests below tell our drawing from the desktop by its black.
+    void SetUp() override {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xsetroot"),
+                                    {QStringLiteral("-solid"), QStringLiteral("black")}),
+                  0);
+    }
+
     void TearDown() override {
         for (auto &process : copies) {
             if (process->state() != QProcess::NotRunning) {
