@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -20,6 +21,19 @@ namespace {
 // Below the top edge of the screen, or below a camera housing's inset.
 constexpr int kToolbarTop = 18;
 constexpr int kToolbarBelowInset = 10;
+
+// Whether a key is for an open pop-up. A pop-up may close on the key before
+// the key has gone up through all of its widgets, so the pop-up's own windows
+// are recognised as well as the one still open.
+bool boundForPopup(QObject *watched) {
+    if (QApplication::activePopupWidget())
+        return true;
+    if (auto *widget = qobject_cast<QWidget *>(watched))
+        return widget->window()->windowType() == Qt::Popup;
+    if (auto *window = qobject_cast<QWindow *>(watched))
+        return window->type() == Qt::Popup;
+    return false;
+}
 
 } // namespace
 
@@ -168,7 +182,8 @@ bool CaptureController::anyWindowVisible() const {
 }
 
 // Escape and a right press close the capture before any window sees them,
-// unless an alert or a file dialog is up.
+// unless an alert or a file dialog is up. An open menu of the toolbar gets its
+// own Escape and closes alone; the next Escape closes the capture.
 bool CaptureController::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
@@ -176,7 +191,7 @@ bool CaptureController::eventFilter(QObject *watched, QEvent *event) {
     if (!anyWindowVisible() || QApplication::activeModalWidget())
         return false;
     if (type == QEvent::KeyPress) {
-        if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+        if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape || boundForPopup(watched))
             return false;
         close();
         return true;

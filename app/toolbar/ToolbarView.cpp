@@ -14,6 +14,7 @@
 #include "Typography.h"
 #include "WidthMenu.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QLabel>
@@ -43,6 +44,12 @@ ToolbarView::ToolbarView(EditorState &editor, QWidget *parent) : QWidget(parent)
     rows->addLayout(makeSettingsRow());
     rows->addLayout(makeStatusRow());
     setFixedSize(ToolbarView::sizeHint());
+    // The panel is solid to the pointer: a press anywhere on it, between the
+    // controls too, is the toolbar's and never reaches the canvas behind.
+    setAttribute(Qt::WA_NoMousePropagation);
+    setCursor(Qt::ArrowCursor);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { followFocus(now); });
 
     connect(&m_editor, &EditorState::changed, this, &ToolbarView::refresh);
     refresh();
@@ -201,6 +208,16 @@ void ToolbarView::refresh() {
     m_undo->setEnabled(m_editor.canUndo());
     m_redo->setEnabled(m_editor.canRedo());
     m_dimensions->setText(m_editor.dimensions());
+}
+
+// On a press Qt gives the keyboard to the nearest widget up from the pressed
+// one that takes the focus by click. The toolbar's controls never do, so that
+// would be the canvas, and an open text entry would lose its keys to it. The
+// search stops at a widget whose focus proxy already has the focus, so the
+// toolbar names whatever holds the keyboard in its window as its proxy.
+void ToolbarView::followFocus(QWidget *now) {
+    if (now && now != this && !isAncestorOf(now) && now->window() == window())
+        setFocusProxy(now);
 }
 
 void ToolbarView::paintEvent(QPaintEvent *) {

@@ -21,7 +21,8 @@ class WidthMenu;
 // shows is read from the editor state whenever that changes, and every press
 // goes to the state's fields or callbacks. It lives as a child of the active
 // canvas, so it paints its rounded, translucent panel itself and leaves the
-// corners to the canvas behind.
+// corners to the canvas behind. Presses on it stay with it, and none of it
+// takes the keyboard: that stays with the canvas or its text entry.
 //
 // Its parts carry object names for whoever needs to find them: "tool.<raw
 // value>", "undo", "redo", "cancel", "swatch.<name>", "width", "destination",
@@ -49,6 +50,7 @@ private:
     SymbolButton *makeCommandButton(const char *name, const char *symbol, const QString &help,
                                     const QString &accessibleName);
     void refresh();
+    void followFocus(QWidget *now);
 
     EditorState &m_editor;
     std::array<SymbolButton *, DrawingTools::allCases.size()> m_tools{};

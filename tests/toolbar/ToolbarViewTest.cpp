@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -381,6 +382,23 @@ TEST_F(ToolbarBehaviour, HelpTextsAndAccessibilityNames) {
         EXPECT_EQ(widget->toolTip(), row.help ? QString::fromUtf8(row.help) : QString());
         EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(row.accessible));
     }
+}
+
+// The canvas and its text entry keep the keyboard, whatever is pressed on the panel.
+TEST_F(ToolbarBehaviour, NoPartTakesTheKeyboard) {
+    int controls = 0;
+    for (const QWidget *widget : toolbar->findChildren<QWidget *>()) {
+        // The open lists of the menu and the picker are windows of their own.
+        if (widget->window() != &host)
+            continue;
+        EXPECT_EQ(widget->focusPolicy(), Qt::NoFocus) << qPrintable(widget->objectName());
+        if (qobject_cast<const QAbstractButton *>(widget) ||
+            qobject_cast<const QComboBox *>(widget))
+            ++controls;
+    }
+    EXPECT_EQ(toolbar->focusPolicy(), Qt::NoFocus);
+    // Ten tools, three commands, seven swatches, the width, full screen, finish and the picker.
+    EXPECT_EQ(controls, 24);
 }
 
 TEST_F(ToolbarBehaviour, ToolButtonsFollowTheToolOrder) {
