@@ -1,13 +1,23 @@
 // The primary button makes the capture area or draws a mark; a click places
 // a numbered badge or opens a text entry. The secondary button abandons the
 // capture.
+//
+// A drag may end on another monitor, and Qt gives a window the position of
+// a pointer over another screen in that screen's scale, not in the window's:
+// with screens of different densities the window-local position is off by
+// their ratio. Qt keeps each screen's top left at its device-pixel place and
+// scales only its size, so the global position is turned back into device
+// pixels with the scale of the screen under the pointer, and from there into
+// points of this canvas's own screen.
 
 #include "CanvasView.h"
 
 #include "CaptureGeometry.h"
 #include "EditorState.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +33,30 @@ bool growsByPoint(DrawingTool tool) {
     return tool == DrawingTool::pen || tool == DrawingTool::marker;
 }
 
+QScreen *screenUnder(QPointF global) {
+    const auto screens = QGuiApplication::screens();
+    for (QScreen *screen : screens)
+        if (QRectF(screen->geometry()).contains(global))
+            return screen;
+    return nullptr;
+}
+
 } // namespace
+
+// The pointer in this canvas's points, wherever it is on the display.
+QPointF CanvasView::pointerPoint(const QMouseEvent *event) const {
+    const QPointF global = event->globalPosition();
+    const QScreen *under = screenUnder(global);
+    const QScreen *own = screen();
+    if (!under || !own || under == own)
+        return event->position();
+    const QPointF underOrigin = under->geometry().topLeft();
+    const QPointF devicePixels = underOrigin + (global - underOrigin) * under->devicePixelRatio();
+    const QPointF ownOrigin = own->geometry().topLeft();
+    const QPointF onOwnScale = ownOrigin + (devicePixels - ownOrigin) / own->devicePixelRatio();
+    // Whole points, as Qt hands the widget a pointer inside its window.
+    return QPointF((onOwnScale - mapToGlobal(QPointF(0, 0))).toPoint());
+}
 
 // A drag that leaves the screen pins to its edge.
 QPointF CanvasView::clampedPoint(QPointF position) const {
@@ -55,12 +88,12 @@ void CanvasView::mousePressEvent(QMouseEvent *event) {
         QWidget::mousePressEvent(event);
         return;
     }
-    press(clampedPoint(event->position()));
+    press(clampedPoint(pointerPoint(event)));
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent *event) {
     if (event->buttons() & Qt::LeftButton)
-        drag(clampedPoint(event->position()), event->modifiers());
+        drag(clampedPoint(pointerPoint(event)), event->modifiers());
     else
         showCursor();
 }

@@ -2,13 +2,19 @@
 // canvas whose colour and width are fixed when it opens. Return commits it,
 // Escape in the field drops it; the field's keys never reach the capture's
 // key table, so letters are typed and Return does not finish the capture.
+//
+// The letters must not move when they become a mark. The mark puts the top
+// left of its first line at the entry's corner, so the field draws its line
+// there too, in the mark's unhinted font: no vertical centring, and text
+// margins that cancel the line edit's own inner margins.
 
 #include "CanvasView.h"
 
 #include "EditorState.h"
 #include "MarkGeometry.h"
 
-#include <QApplication>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -22,6 +28,26 @@ constexpr double kFieldMinWidth = 80;
 constexpr double kFieldMinHeight = 38;
 constexpr double kBackgroundAlpha = 0.75;
 constexpr double kPlaceholderAlpha = 0.55;
+// What QLineEdit keeps between its contents and its line, in points.
+constexpr int kLineEditInsetX = 2;
+constexpr int kLineEditInsetY = 1;
+
+// The mark's font at the size the field shows, unhinted like the mark's.
+QFont entryFont(double points) {
+    QFont font = MarkGeometry::referenceFont(MarkGeometry::textWeight);
+    font.setPixelSize(int(std::lround(points)));
+    return font;
+}
+
+// The margins that put the field's line, baseline included, where the mark
+// draws its first line: left at the corner, baseline one ascent below it.
+QMargins entryMargins(const QFont &font, double points) {
+    const double markAscent = QFontMetricsF(MarkGeometry::referenceFont(MarkGeometry::textWeight))
+                                  .ascent() *
+                              points / MarkGeometry::referencePixels;
+    const int top = int(std::lround(markAscent)) - QFontMetrics(font).ascent() - kLineEditInsetY;
+    return QMargins(-kLineEditInsetX, top, 0, 0);
+}
 
 } // namespace
 
@@ -40,12 +66,15 @@ void CanvasView::openTextEntry(QPointF origin) {
 
     auto *field = new QLineEdit(this);
     field->setGeometry(QRectF(origin, QSizeF(fieldWidth, fieldHeight)).toRect());
+    // A widget sits on whole points: the mark starts where the field does.
+    m_textOrigin = field->pos();
     field->setPlaceholderText(textPlaceholder);
     // Sized in view points like the marks, whatever DPI the screen reports.
-    QFont font = QApplication::font();
-    font.setPixelSize(int(std::lround(MarkGeometry::textSize(m_textWidth))));
-    font.setWeight(MarkGeometry::textWeight);
+    const double points = MarkGeometry::textSize(m_textWidth);
+    const QFont font = entryFont(points);
     field->setFont(font);
+    field->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    field->setTextMargins(entryMargins(font, points));
     QPalette palette = field->palette();
     palette.setColor(QPalette::Text, m_textColor);
     palette.setColor(QPalette::Base, QColor::fromRgbF(0, 0, 0, kBackgroundAlpha));

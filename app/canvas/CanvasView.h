@@ -94,6 +94,7 @@ private:
         QList<Annotation> marks;
     };
 
+    QPointF pointerPoint(const QMouseEvent *event) const;
     QPointF clampedPoint(QPointF position) const;
     QPointF squared(QPointF start, QPointF point) const;
     void press(QPointF point);
