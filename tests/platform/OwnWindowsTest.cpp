@@ -2,6 +2,7 @@
 // manager and tray: what must be left out of the images, and what must be
 // left alone.
 #include "ScreenGrabber.h"
+#include "TestScreens.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -23,13 +24,6 @@
 namespace {
 
 using Shots = QList<ScreenGrabber::Shot>;
-
-QScreen *screenNamed(const QString &name) {
-    for (QScreen *screen : QGuiApplication::screens())
-        if (screen->name() == name)
-            return screen;
-    return nullptr;
-}
 
 QImage grabScreen(ScreenGrabber &grabber, QScreen *screen) {
     std::optional<ScreenGrabber::Result> result;

@@ -1,4 +1,5 @@
 #include "ScreenGrabber.h"
+#include "TestScreens.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -29,13 +30,6 @@ namespace {
 
 using Transfer = ScreenGrabber::Transfer;
 using Shots = QList<ScreenGrabber::Shot>;
-
-QScreen *screenNamed(const QString &name) {
-    for (QScreen *screen : QGuiApplication::screens())
-        if (screen->name() == name)
-            return screen;
-    return nullptr;
-}
 
 // A frameless window of colour blocks, two to a row, at `offset` (points)
 // from the top left of `screen`. Out of the window manager's hands, so it

@@ -1,6 +1,7 @@
 // The tray application as the user runs it: the real binary on the real
 // display, each test with its own settings and its own runtime folder, so
 // the single-copy socket is private to the test.
+#include "TestScreens.h"
 #include "XClip.h"
 #include "XDo.h"
 
@@ -31,17 +32,16 @@ QList<QByteArray> visibleWindows(const QString &name) {
 // Whether anything but the test display's black background shows in `area`
 // (pixels) of the screen `name`, as the server shows it now.
 bool drawnOn(const QString &name, QRect area) {
-    for (QScreen *screen : QGuiApplication::screens()) {
-        if (screen->name() != name)
-            continue;
-        const QImage image = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                                 .toImage()
-                                 .convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if ((image.pixel(x, y) & 0xffffff) != 0)
-                    return true;
-    }
+    QScreen *const screen = screenNamed(name);
+    if (!screen)
+        return false;
+    const QImage image = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) != 0)
+                return true;
     return false;
 }
 
