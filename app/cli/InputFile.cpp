@@ -23,7 +23,8 @@ namespace InputFile {
 
 namespace {
 
-constexpr qint64 kChunk = 1024 * 1024;
+constexpr qint64 kMiB = qint64(1024) * 1024;
+constexpr qint64 kChunk = kMiB;
 constexpr int kPollSlice = 100; // milliseconds
 
 QString systemError(int error) {
@@ -73,7 +74,7 @@ bool waitForWriter(int fd, QByteArray &bytes, qint64 limit, std::chrono::millise
 } // namespace
 
 QString sizeText(qint64 bytes) {
-    return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
+    return QStringLiteral("%1 MiB").arg(bytes / kMiB);
 }
 
 Read read(const QString &path, qint64 limit, std::chrono::milliseconds writerWait) {

@@ -40,10 +40,12 @@ QString StderrCapture::text() const {
         return {};
     std::fflush(stderr);
     QByteArray bytes;
+    // Enough for any library's complaint; more would be noise.
+    constexpr qsizetype kMost = qsizetype(64) * 1024;
     char chunk[4096];
     ssize_t got = 0;
     off_t at = 0;
-    while (bytes.size() < 64 * 1024 && (got = ::pread(m_capture, chunk, sizeof chunk, at)) > 0) {
+    while (bytes.size() < kMost && (got = ::pread(m_capture, chunk, sizeof chunk, at)) > 0) {
         bytes.append(chunk, got);
         at += got;
     }

@@ -28,7 +28,7 @@ QString makeDevice(const QString &path, unsigned major, unsigned minor) {
     // A file system mounted nodev keeps the node but refuses to open it.
     const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
-        const QString why = systemError("opening a device node");
+        QString why = systemError("opening a device node");
         ::unlink(name.constData());
         return why;
     }
