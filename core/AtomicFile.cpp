@@ -5,6 +5,12 @@
 // empty file into place and reports success, and leaves fsync's result
 // unread. Here the bytes go to a hidden temporary file next to the target,
 // which is synced, closed and renamed over the target, or removed.
+//
+// Only a file can be replaced that way. A device or a pipe named as the
+// target (/dev/null, a shell's process substitution) is written into as it
+// is, as any command-line tool does; renaming over it would put a file where
+// the device was and report a success that the device never gave. A folder or
+// a socket cannot take bytes at all and is refused.
 
 #include "AtomicFile.h"
 
@@ -13,6 +19,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include <fcntl.h>
@@ -25,6 +32,24 @@ namespace {
 
 ExportFailure systemFailure(int error) {
     return ExportFailure::system(QString::fromLocal8Bit(std::generic_category().message(error)));
+}
+
+enum class Target { replaceable, stream, refused };
+
+// What is at `target` now; an absent name is a new file.
+Target classify(const QByteArray &target, ExportStatus &refusal) {
+    struct stat status {};
+    if (::stat(target.constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return Target::replaceable;
+    if (S_ISDIR(status.st_mode)) {
+        refusal = ExportFailure::system(QStringLiteral("é uma pasta, não um arquivo"));
+        return Target::refused;
+    }
+    if (S_ISSOCK(status.st_mode)) {
+        refusal = ExportFailure::system(QStringLiteral("é um socket, não um arquivo"));
+        return Target::refused;
+    }
+    return Target::stream;
 }
 
 // The file a chain of links ends at, so that the link stays a link.
@@ -82,18 +107,53 @@ int fillAndClose(int fd, const QByteArray &target, const QByteArray &bytes) {
     return error;
 }
 
+// Into a device or a pipe as it stands. Opening a pipe waits for its reader,
+// as a shell's redirection does. No sync: a device or a pipe has nothing to
+// flush, and most refuse the call. Nothing when a regular file has taken the
+// device's place since it was looked at: that one is replaced as usual.
+std::optional<ExportStatus> writeInPlace(const QByteArray &target, const QByteArray &bytes) {
+    const int fd = ::open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return ExportStatus(systemFailure(errno));
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    int error = writeAll(fd, bytes);
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (error)
+        return ExportStatus(systemFailure(error));
+    return ExportStatus();
+}
+
 } // namespace
 
 // The folder is not synced after the rename: a crash before it reaches the
 // disk leaves the old file, which is whole, and a failure there could no
 // longer be undone.
 ExportStatus write(const QString &filePath, const QByteArray &bytes) {
+    // The kernel follows the links here: /dev/stdout leads to a pipe that
+    // has no name of its own to resolve.
+    const QByteArray named = QFile::encodeName(filePath);
+    ExportStatus refusal;
+    switch (classify(named, refusal)) {
+    case Target::refused:
+        return refusal;
+    case Target::stream:
+        if (std::optional<ExportStatus> written = writeInPlace(named, bytes))
+            return *written;
+        break;
+    case Target::replaceable:
+        break;
+    }
     const QString resolved = followLinks(filePath);
+    const QByteArray target = QFile::encodeName(resolved);
     QByteArray temporary;
     const int fd = createTemporary(resolved, temporary);
     if (fd < 0)
         return systemFailure(errno);
-    const QByteArray target = QFile::encodeName(resolved);
     int error = fillAndClose(fd, target, bytes);
     if (!error && ::rename(temporary.constData(), target.constData()) != 0)
         error = errno;

@@ -11,7 +11,10 @@ namespace AtomicFile {
 // Replaces `filePath` with `bytes`: on success the file holds them and has
 // reached the disk; on any failure the target is as it was, no temporary
 // file is left and the failure carries the system's description. A link is
-// followed, and a replaced file keeps its permissions.
+// followed, and a replaced file keeps its permissions. An existing target
+// that is not a regular file is never replaced: a device or a pipe is written
+// into directly (a failure is the system's, as with any write), a folder or a
+// socket is refused with a description of its own.
 ExportStatus write(const QString &filePath, const QByteArray &bytes);
 
 } // namespace AtomicFile

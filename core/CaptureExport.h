@@ -38,7 +38,8 @@ ExportStatus copyImage(const QImage &image, const QByteArray &png, QClipboard *c
 ExportStatus copyText(const QString &text, QClipboard *clipboard = nullptr);
 
 // Writes the PNG atomically: the target is either replaced whole and on the
-// disk, or left as it was with no other file beside it (see AtomicFile).
+// disk, or left as it was with no other file beside it. A device or a pipe
+// is written into as it is, and a folder or a socket refused (see AtomicFile).
 ExportStatus save(const QImage &image, const QString &filePath);
 // Same, for bytes already encoded.
 ExportStatus saveBytes(const QByteArray &bytes, const QString &filePath);

@@ -1,17 +1,27 @@
 #include "RenderCommand.h"
 
 #include "CaptureExport.h"
+#include "InputFile.h"
 #include "MarksFile.h"
+#include "StderrCapture.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QImageReader>
 
+#include <chrono>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace RenderCommand {
 
 namespace {
+
+constexpr qint64 kImageLimit = qint64(512) * 1024 * 1024;
+constexpr qint64 kMarksLimit = qint64(64) * 1024 * 1024;
+// How long a named pipe may stay without a writer: a script that starts the
+// writer after the command is in time; a pipe that nobody feeds is an error.
+constexpr std::chrono::seconds kWriterWait{10};
 
 struct Options {
     QString image;
@@ -56,6 +66,14 @@ QRectF parseSelection(const QString &text) {
     return QRectF(values[0], values[1], values[2], values[3]);
 }
 
+bool isKnownOption(const QString &argument) {
+    for (const char *known : {"--annotations", "--output", "--scale", "--selection"}) {
+        if (argument == QLatin1String(known))
+            return true;
+    }
+    return false;
+}
+
 Options parseArguments(const QStringList &arguments) {
     Options options;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -66,8 +84,14 @@ Options parseArguments(const QStringList &arguments) {
             return options;
         }
         const bool isOption = argument.startsWith(QLatin1String("--"));
-        if (isOption && i + 1 >= arguments.size())
-            throw BadInput{argument + QStringLiteral(": falta o valor")};
+        // Every option takes a value; another option in its place means there is none (a
+        // file whose name starts with "--" can still be given as ./--name).
+        if (isOption && isKnownOption(argument) &&
+            (i + 1 >= arguments.size() || arguments[i + 1].startsWith(QLatin1String("--")))) {
+            if (i + 1 < arguments.size() && arguments[i + 1] == QLatin1String("--help"))
+                continue;
+            throw BadInput{QStringLiteral("falta o valor de ") + argument};
+        }
         if (argument == QLatin1String("--annotations")) {
             options.marks = arguments[++i];
         } else if (argument == QLatin1String("--output")) {
@@ -93,22 +117,39 @@ Options parseArguments(const QStringList &arguments) {
     return options;
 }
 
+QByteArray readInput(const QString &path, qint64 limit) {
+    InputFile::Read input = InputFile::read(path, limit, kWriterWait);
+    if (!input.error.isEmpty())
+        throw BadInput{path + QStringLiteral(": ") + input.error};
+    return std::move(input.bytes);
+}
+
 QImage readImage(const QString &path) {
-    QImageReader reader(path);
+    QByteArray bytes = readInput(path, kImageLimit);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(false);
-    QImage image = reader.read();
-    if (image.isNull())
-        throw BadInput{path + QStringLiteral(": não foi possível ler a imagem (") +
-                       reader.errorString() + QLatin1Char(')')};
+    QImage image;
+    QString library;
+    {
+        const StderrCapture quiet;
+        image = reader.read();
+        library = quiet.text();
+    }
+    if (image.isNull()) {
+        QString why = reader.errorString();
+        if (!library.isEmpty())
+            why += QStringLiteral(": ") + library;
+        throw BadInput{path + QStringLiteral(": não foi possível ler a imagem (") + why +
+                       QLatin1Char(')')};
+    }
     image.setDevicePixelRatio(1);
     return image;
 }
 
 QList<Annotation> readMarks(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw BadInput{path + QStringLiteral(": ") + file.errorString()};
-    const MarksFile::Parsed parsed = MarksFile::parse(file.readAll());
+    const MarksFile::Parsed parsed = MarksFile::parse(readInput(path, kMarksLimit));
     if (!parsed.error.isEmpty())
         throw BadInput{path + QStringLiteral(": ") + parsed.error};
     return parsed.annotations;
@@ -134,7 +175,12 @@ QString help() {
                          "                             inteira)\n"
                          "  --output ARQUIVO|-         onde gravar o PNG; - é a saída padrão\n"
                          "  --help                     mostra esta ajuda\n\n"
-                         "Status: 0 feito; 1 falha ao gravar; 2 entrada inválida.");
+                         "As entradas podem ser pipes (/dev/stdin, um pipe nomeado). Limites:\n"
+                         "%1 para a imagem e %2 para as marcas; um pipe nomeado que nenhum\n"
+                         "programa abra para escrita em %3 s é um erro.\n\n"
+                         "Status: 0 feito; 1 falha ao gravar; 2 entrada inválida.")
+                         .arg(InputFile::sizeText(kImageLimit), InputFile::sizeText(kMarksLimit))
+                         .arg(kWriterWait.count());
 }
 
 int run(const QStringList &arguments, FILE *out, FILE *err) {

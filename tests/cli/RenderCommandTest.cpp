@@ -1,17 +1,25 @@
 #include "FullDisk.h"
 #include "MarksFile.h"
+#include "SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,8 +52,9 @@ protected:
         file.write(json);
     }
 
-    // The command must not need a display: it runs with none.
-    Outcome render(const QStringList &arguments) const {
+    // The command must not need a display: it runs with none. Its standard
+    // input is a pipe that holds `input`, then ends.
+    Outcome render(const QStringList &arguments, const QByteArray &input = {}) const {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DISPLAY"));
@@ -54,6 +63,9 @@ protected:
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(STILLMARK_BINARY),
                       QStringList{QStringLiteral("render")} + arguments);
+        process.waitForStarted();
+        process.write(input);
+        process.closeWriteChannel();
         process.waitForFinished(60000);
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 process.readAllStandardOutput(), process.readAllStandardError()};
@@ -218,6 +230,224 @@ TEST_F(RenderCommandTest, AFullDiskFailsWithTheSystemsErrorAndNoFile) {
                   .join(QStringLiteral(", "))
                   .toStdString(),
               "");
+}
+
+// Where --output names something that is not a regular file: a device or a
+// pipe takes the PNG as it is, as with any command-line tool, and a full
+// device says so; a folder or a socket is refused in words. The thing stays
+// what it was. Devices are made in the test's folder, so that a broken writer
+// cannot replace the machine's own.
+TEST_F(RenderCommandTest, AnOutputThatIsNotARegularFileKeepsItsKind) {
+    struct Row {
+        const char *kind;
+        unsigned minor; // of a device
+        int status;
+        const char *says; // after "stillmark render: TARGET: "; null for nothing
+    };
+    const Row rows[] = {
+        {"character device", 3, 0, nullptr},
+        {"character device", 7, 1, "full"},
+        {"pipe", 0, 0, nullptr},
+        {"folder", 0, 1, "é uma pasta, não um arquivo"},
+        {"socket", 0, 1, "é um socket, não um arquivo"},
+    };
+    QStringList unavailable;
+    for (const Row &row : rows) {
+        const QString target = dir.filePath(QStringLiteral("target"));
+        SCOPED_TRACE(std::string(row.kind) + " " + std::to_string(row.minor));
+        std::optional<PipeReader> pipe;
+        std::optional<BoundSocket> socket;
+        QString why;
+        if (std::strcmp(row.kind, "pipe") == 0)
+            why = pipe.emplace(target).why();
+        else if (std::strcmp(row.kind, "socket") == 0)
+            why = socket.emplace(target).why();
+        else if (std::strcmp(row.kind, "folder") == 0)
+            QDir(dir.path()).mkdir(QStringLiteral("target"));
+        else
+            why = makeDevice(target, 1, row.minor);
+        if (!why.isEmpty()) {
+            unavailable.append(QString::fromUtf8(row.kind) + QStringLiteral(" (") + why + u')');
+            continue;
+        }
+
+        const Outcome run = render(
+            {image, QStringLiteral("--annotations"), marks, QStringLiteral("--output"), target});
+        EXPECT_EQ(run.status, row.status);
+        std::string expected;
+        if (row.says)
+            expected = "stillmark render: " + target.toStdString() + ": " +
+                       (std::strcmp(row.says, "full") == 0 ? std::strerror(ENOSPC) : row.says) +
+                       "\n";
+        EXPECT_EQ(run.err.toStdString(), expected);
+        EXPECT_EQ(kindOf(target).toStdString(), row.kind);
+        if (pipe) {
+            EXPECT_EQ(QImage::fromData(pipe->drain()).size(), QSize(200, 100));
+        }
+        EXPECT_EQ(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .join(QStringLiteral(", "))
+                .toStdString(),
+            "marks.json, screen.png, target");
+        socket.reset();
+        if (std::strcmp(row.kind, "folder") == 0)
+            QDir(dir.path()).rmdir(QStringLiteral("target"));
+        else
+            QFile::remove(target);
+    }
+    if (!unavailable.isEmpty())
+        GTEST_SKIP() << "not tried: " << unavailable.join(QStringLiteral(", ")).toStdString();
+}
+
+// An input with no end, or too big to be a capture, stops at its limit in one
+// line instead of filling the memory; a named pipe that nobody opens to write
+// is given up after a while instead of waiting for ever.
+TEST_F(RenderCommandTest, InputsHaveLimits) {
+    const QString bigMarks = dir.filePath(QStringLiteral("big.json"));
+    const QString bigImage = dir.filePath(QStringLiteral("big.png"));
+    const QString silent = dir.filePath(QStringLiteral("silent"));
+    // Sparse: the size is there, the disk space is not taken.
+    ASSERT_TRUE(QFile(bigMarks).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::resize(bigMarks, 64 * 1024 * 1024 + 1));
+    ASSERT_TRUE(QFile(bigImage).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::resize(bigImage, 512 * 1024 * 1024 + 1));
+    PipeReader nobodyWrites(silent);
+    ASSERT_TRUE(nobodyWrites.why().isEmpty()) << nobodyWrites.why().toStdString();
+
+    const QString zero = QStringLiteral("/dev/zero");
+    struct Row {
+        QString image;
+        QString marks;
+        QString says;
+    };
+    const Row rows[] = {
+        {image, zero, zero + QStringLiteral(": maior que o limite de 64 MiB")},
+        {zero, marks, zero + QStringLiteral(": maior que o limite de 512 MiB")},
+        {image, bigMarks, bigMarks + QStringLiteral(": maior que o limite de 64 MiB")},
+        {bigImage, marks, bigImage + QStringLiteral(": maior que o limite de 512 MiB")},
+        {image, silent,
+         silent + QStringLiteral(": nenhum programa começou a escrever nele em 10 s")},
+        {silent, marks,
+         silent + QStringLiteral(": nenhum programa começou a escrever nele em 10 s")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.says.toStdString());
+        const Outcome run = render({row.image, QStringLiteral("--annotations"), row.marks,
+                                    QStringLiteral("--output"), output});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(QString::fromUtf8(run.err).toStdString(),
+                  "stillmark render: " + row.says.toStdString() + "\n");
+        EXPECT_FALSE(QFile::exists(output));
+    }
+}
+
+// What a shell hands over: the image through standard input, the marks
+// through a named pipe whose writer may come after the command has started.
+TEST_F(RenderCommandTest, ImageAndMarksCanComeThroughPipes) {
+    QFile screen(image);
+    ASSERT_TRUE(screen.open(QIODevice::ReadOnly));
+    QFile marksFile(marks);
+    ASSERT_TRUE(marksFile.open(QIODevice::ReadOnly));
+    const QByteArray marksJson = marksFile.readAll();
+    const QString pipe = dir.filePath(QStringLiteral("marks.pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0666), 0) << std::strerror(errno);
+    std::thread writer([&] {
+        QFile to(pipe);
+        if (to.open(QIODevice::WriteOnly))
+            to.write(marksJson);
+    });
+
+    const Outcome run = render({QStringLiteral("/dev/stdin"), QStringLiteral("--annotations"), pipe,
+                                QStringLiteral("--output"), output},
+                               screen.readAll());
+    // Should the command never have opened the pipe, this lets the writer go.
+    const int release = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(release);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.toStdString(), "");
+    EXPECT_EQ(QImage(output).size(), QSize(200, 100));
+}
+
+// Wherever an option's value belongs, something that looks like another
+// option means the value is missing.
+TEST_F(RenderCommandTest, AnOptionWhereAValueBelongsIsAMissingValue) {
+    const QString annotations = QStringLiteral("--annotations");
+    const QString out = QStringLiteral("--output");
+    const QString scale = QStringLiteral("--scale");
+    const QString selection = QStringLiteral("--selection");
+    const std::pair<QStringList, QString> rows[] = {
+        {{image, annotations, out, output}, annotations},
+        {{image, annotations, marks, out, scale, QStringLiteral("2")}, out},
+        {{image, scale, annotations, marks, out, output}, scale},
+        {{image, annotations, marks, selection, out, output}, selection},
+        {{image, annotations, marks, out}, out},
+        {{image, out, output, annotations}, annotations},
+    };
+    for (const auto &[arguments, option] : rows) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const Outcome run = render(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(QString::fromUtf8(run.err).toStdString(),
+                  "stillmark render: falta o valor de " + option.toStdString() + "\n");
+        EXPECT_FALSE(QFile::exists(output));
+    }
+}
+
+// The CRC that closes every PNG chunk, so that a damaged chunk can be made
+// to look whole.
+quint32 pngCrc(const QByteArray &bytes) {
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A damaged PNG is one line of ours: the image library's own complaints
+// never reach the terminal.
+TEST_F(RenderCommandTest, ADamagedPngIsOneLine) {
+    QFile screen(image);
+    ASSERT_TRUE(screen.open(QIODevice::ReadOnly));
+    const QByteArray good = screen.readAll();
+    const qsizetype idat = good.indexOf("IDAT");
+    ASSERT_GT(idat, 4);
+    const qsizetype length = qFromBigEndian<quint32>(good.constData() + idat - 4);
+
+    QByteArray badCrc = good;
+    badCrc[idat + 4 + length / 2] = char(badCrc[idat + 4 + length / 2] ^ 0x5a);
+    // The same damage under a CRC that matches: the compressed data is wrong.
+    QByteArray badData = badCrc;
+    const quint32 crc = pngCrc(badData.mid(idat, 4 + length));
+    qToBigEndian(crc, badData.data() + idat + 4 + length);
+    const QByteArray truncated = good.left(idat + 4 + length / 2);
+    QByteArray badHeader = good;
+    badHeader[16 + 8] = char(99); // the bit depth, in IHDR
+
+    const std::pair<const char *, QByteArray> rows[] = {
+        {"bad CRC", badCrc},
+        {"bad data", badData},
+        {"cut short", truncated},
+        {"bad header", badHeader},
+    };
+    for (const auto &[name, bytes] : rows) {
+        SCOPED_TRACE(name);
+        const QString damaged = dir.filePath(QStringLiteral("damaged.png"));
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        const Outcome run = render(
+            {damaged, QStringLiteral("--annotations"), marks, QStringLiteral("--output"), output});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(("stillmark render: " + damaged + ": ").toUtf8()))
+            << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(output));
+    }
 }
 
 // The tool names a marks file is written with; the selection is not a mark.

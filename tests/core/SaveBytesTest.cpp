@@ -1,7 +1,9 @@
 // Writing a capture's bytes where the file system says no: on a disk that is
-// full or fills up half-way, onto a folder, through a link.
+// full or fills up half-way, onto a folder, through a link, onto a device, a
+// pipe or a socket.
 #include "CaptureExport.h"
 #include "FullDisk.h"
+#include "SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,16 +14,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
 
 namespace {
 
-// Every name in the folder, hidden ones too.
+// Every name in the folder, hidden ones, devices, pipes and sockets too.
 std::string entries(const QString &folder) {
     return QDir(folder)
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
         .join(QStringLiteral(", "))
         .toStdString();
 }
@@ -110,6 +113,72 @@ TEST(SaveBytes, ReplacingKeepsPermissionsAndLinks) {
     ASSERT_EQ(stat(QFile::encodeName(real).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(entries(dir.path()), "link.png, real.png");
+}
+
+// A target that is not a regular file is never renamed over: a device or a
+// pipe takes the bytes as it is, as with any command-line tool (a full device
+// says so), and a folder or a socket is refused in words. Either way it is
+// still there, of its kind, and nothing is left beside it. Devices are made
+// in the test's folder, so that a broken writer cannot replace the machine's.
+TEST(SaveBytes, ATargetThatIsNotARegularFileKeepsItsKind) {
+    struct Row {
+        const char *name;
+        const char *kind;
+        const char *outcome; // "saved", or the failure's text
+    };
+    const Row rows[] = {
+        {"null device", "character device", "saved"},
+        {"link to a null device", "link", "saved"},
+        {"full device", "character device", "full"},
+        {"named pipe", "pipe", "saved"},
+        {"folder", "folder", "é uma pasta, não um arquivo"},
+        {"socket", "socket", "é um socket, não um arquivo"},
+    };
+    QStringList unavailable;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("capture.png"));
+        const QString kind = QString::fromUtf8(row.kind);
+        std::optional<PipeReader> pipe;
+        std::optional<BoundSocket> socket;
+        QString why;
+        QString expectedEntries = QStringLiteral("capture.png");
+        if (kind == QStringLiteral("pipe")) {
+            why = pipe.emplace(target).why();
+        } else if (kind == QStringLiteral("socket")) {
+            why = socket.emplace(target).why();
+        } else if (kind == QStringLiteral("folder")) {
+            QDir(dir.path()).mkdir(QStringLiteral("capture.png"));
+        } else if (kind == QStringLiteral("link")) {
+            const QString device = dir.filePath(QStringLiteral("device"));
+            why = makeDevice(device, 1, 3);
+            QFile::link(device, target);
+            expectedEntries = QStringLiteral("capture.png, device");
+        } else {
+            why = makeDevice(target, 1, std::strcmp(row.outcome, "full") == 0 ? 7 : 3);
+        }
+        if (!why.isEmpty()) {
+            unavailable.append(QString::fromUtf8(row.name) + QStringLiteral(" (") + why + u')');
+            continue;
+        }
+
+        const ExportStatus failure = CaptureExport::saveBytes("png bytes", target);
+        const std::string said = failure ? failure->description().toStdString() : "saved";
+        EXPECT_EQ(said, std::strcmp(row.outcome, "full") == 0 ? std::strerror(ENOSPC)
+                                                              : std::string(row.outcome));
+        EXPECT_EQ(kindOf(target).toStdString(), row.kind);
+        if (kind == QStringLiteral("link")) {
+            EXPECT_EQ(kindOf(dir.filePath(QStringLiteral("device"))).toStdString(),
+                      "character device");
+        }
+        if (pipe) {
+            EXPECT_EQ(pipe->drain(), QByteArray("png bytes"));
+        }
+        EXPECT_EQ(entries(dir.path()), expectedEntries.toStdString());
+    }
+    if (!unavailable.isEmpty())
+        GTEST_SKIP() << "not tried: " << unavailable.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace
