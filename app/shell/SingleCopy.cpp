@@ -4,6 +4,9 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <array>
 
 #include <unistd.h>
 
@@ -11,7 +14,8 @@ namespace {
 
 constexpr int kConnectMs = 1000;
 constexpr int kLockMs = 10000;
-constexpr qsizetype kLongestRequest = 64;
+// How long a peer may take to send its line; a later copy sends it at once.
+constexpr int kPatienceMs = 1000;
 
 // The runtime folder is the user's own (mode 0700); without one, a name
 // with the user's id in the temporary folder.
@@ -31,7 +35,12 @@ SingleCopy::SingleCopy(const QString &name, QObject *parent) : QObject(parent) {
     m_lockPath = base + QStringLiteral(".lock");
 }
 
-SingleCopy::~SingleCopy() = default;
+SingleCopy::~SingleCopy() {
+    // The server takes the open peers with it, and they must not call back
+    // into a copy that is going.
+    for (auto peer = m_peers.keyBegin(); peer != m_peers.keyEnd(); ++peer)
+        (*peer)->disconnect(this);
+}
 
 bool SingleCopy::send(const QString &request) {
     QLocalSocket socket;
@@ -68,16 +77,56 @@ SingleCopy::Role SingleCopy::start(const QString &request) {
 }
 
 void SingleCopy::serve() {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (socket->canReadLine()) {
-                const QByteArray line = socket->readLine(kLongestRequest).trimmed();
-                emit requested(QString::fromUtf8(line));
-            }
-            // A peer that never ends its line gets no more of our memory.
-            if (socket->bytesAvailable() > kLongestRequest)
-                socket->abort();
+    while (QLocalSocket *peer = m_server->nextPendingConnection()) {
+        if (m_peers.size() >= mostConnections) {
+            peer->abort();
+            peer->deleteLater();
+            continue;
+        }
+        m_peers.insert(peer, RequestLine());
+        // Qt's own buffer holds no more than a line either.
+        peer->setReadBufferSize(RequestLine::longestLine);
+        connect(peer, &QLocalSocket::readyRead, this, [this, peer] { read(peer); });
+        connect(peer, &QLocalSocket::disconnected, this, [this, peer] {
+            read(peer);
+            drop(peer);
         });
+        QTimer::singleShot(kPatienceMs, peer, [this, peer] { drop(peer); });
+        read(peer);
     }
+}
+
+void SingleCopy::read(QLocalSocket *peer) {
+    const auto line = m_peers.find(peer);
+    if (line == m_peers.end())
+        return;
+    std::array<char, RequestLine::longestLine> chunk{};
+    while (line->verdict() == RequestLine::Verdict::needMore) {
+        const qint64 got = peer->read(chunk.data(), chunk.size());
+        if (got <= 0)
+            break;
+        line->feed(chunk.data(), static_cast<std::size_t>(got));
+    }
+    switch (line->verdict()) {
+    case RequestLine::Verdict::needMore:
+        return;
+    case RequestLine::Verdict::refused:
+        drop(peer);
+        return;
+    case RequestLine::Verdict::request: {
+        const QString request = QString::fromStdString(line->request());
+        // Closed before acting, so whatever the request starts never holds it open.
+        drop(peer);
+        emit requested(request);
+        return;
+    }
+    }
+}
+
+void SingleCopy::drop(QLocalSocket *peer) {
+    if (m_peers.remove(peer) == 0)
+        return;
+    peer->disconnect(this);
+    peer->abort();
+    peer->deleteLater();
 }

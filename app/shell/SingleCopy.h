@@ -1,20 +1,33 @@
 #pragma once
 
+#include "RequestLine.h"
+
+#include <QHash>
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
+class QLocalSocket;
+
 // One running copy per user. The first copy listens on a local socket in
 // the user's private runtime folder; a later copy finds it there, hands it
 // a request ("show", "capture") and ends. A lock file around the look-up
 // keeps copies started at the same instant from both deciding to be first.
+//
+// The listening copy trusts no peer to behave like a later copy: a peer
+// gets one line (RequestLine says what a line is), acted on only when it is
+// whole, and the connection closes after it either way. A peer that has not
+// sent its line within a second is closed, and beyond a handful of open
+// connections new ones are closed as they come, so idle peers cannot pile up.
 class SingleCopy : public QObject {
     Q_OBJECT
 
 public:
     enum class Role { first, other, failed };
+
+    static constexpr int mostConnections = 8;
 
     // `name` tells the socket apart from another program's; tests use their own.
     explicit SingleCopy(const QString &name = QStringLiteral("stillmark"),
@@ -36,8 +49,11 @@ signals:
 private:
     bool send(const QString &request);
     void serve();
+    void read(QLocalSocket *peer);
+    void drop(QLocalSocket *peer);
 
     QString m_socketPath;
     QString m_lockPath;
+    QHash<QLocalSocket *, RequestLine> m_peers;
     std::unique_ptr<QLocalServer> m_server;
 };
