@@ -93,14 +93,12 @@ Options parseArguments(const QStringList &arguments) {
     return options;
 }
 
-QImage readImage(const QString &path) {
+QImage readImageFile(const QString &path) {
     QImageReader reader(path);
-    reader.setAutoTransform(false);
-    QImage image = reader.read();
+    const QImage image = readImage(reader);
     if (image.isNull())
         throw BadInput{path + QStringLiteral(": não foi possível ler a imagem (") +
                        reader.errorString() + QLatin1Char(')')};
-    image.setDevicePixelRatio(1);
     return image;
 }
 
@@ -115,6 +113,14 @@ QList<Annotation> readMarks(const QString &path) {
 }
 
 } // namespace
+
+QImage readImage(QImageReader &reader) {
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (!image.isNull())
+        image.setDevicePixelRatio(1);
+    return image;
+}
 
 QString usage() {
     return QStringLiteral("uso: stillmark render IMAGEM.png --annotations MARCAS.json "
@@ -148,7 +154,7 @@ int run(const QStringList &arguments, FILE *out, FILE *err) {
             std::fflush(out);
             return 0;
         }
-        const QImage image = readImage(options.image);
+        const QImage image = readImageFile(options.image);
         const QList<Annotation> marks = readMarks(options.marks);
         const QSizeF canvas(image.width() / options.scale, image.height() / options.scale);
         ExportResult<QImage> rendered =

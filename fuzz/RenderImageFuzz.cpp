@@ -1,0 +1,54 @@
+// The frozen image of `stillmark render`, read by the same function as there from bytes in memory
+// instead of a .png file. Qt's PNG reader and libpng are the system's and not instrumented, so
+// coverage guides the search only through what follows: a small image that was read goes on
+// through what the verb does next with no marks (the crop into the export's format and our own
+// PNG writer), and that PNG must read back as exactly the pixels it was made from.
+#include "CaptureExport.h"
+#include "RenderCommand.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition, const char *what) {
+    if (!condition) {
+        std::fprintf(stderr, "RenderImageFuzz: %s\n", what);
+        std::abort();
+    }
+}
+
+// Large images would only slow the search down: the writer's paths are the same.
+constexpr qint64 kMaxRoundTripPixels = 256 * 256;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // The format a .png file name gives the reader.
+    QImageReader reader(&buffer, "png");
+    const QImage image = RenderCommand::readImage(reader);
+    if (image.isNull())
+        return 0;
+    check(image.devicePixelRatio() == 1, "the image keeps a device-pixel ratio");
+    if (qint64(image.width()) * image.height() > kMaxRoundTripPixels)
+        return 0;
+
+    const ExportResult<QImage> rendered =
+        CaptureExport::render(image, QSizeF(image.size()), {}, std::nullopt);
+    check(bool(rendered), "a readable image could not be rendered");
+    check(rendered.value().size() == image.size(), "the render changed the size");
+    const ExportResult<QByteArray> png = CaptureExport::png(rendered.value());
+    check(bool(png), "the render could not be encoded");
+    const QImage back = QImage::fromData(png.value(), "png");
+    check(!back.isNull(), "our PNG does not read back");
+    check(back.convertToFormat(rendered.value().format()) == rendered.value(),
+          "our PNG reads back as other pixels");
+    return 0;
+}
