@@ -3,11 +3,17 @@
 // coverage guides the search only through what follows: a small image that was read goes on
 // through what the verb does next with no marks (the crop into the export's format and our own
 // PNG writer), and that PNG must read back as exactly the pixels it was made from.
+//
+// libpng refuses a chunk whose checksum is wrong, and nearly every change to a PNG makes it wrong:
+// the mutator puts each chunk's CRC right after libFuzzer's change, so that changes reach the
+// header, the palette and the image data instead of stopping at the checksum.
 #include "CaptureExport.h"
 #include "RenderCommand.h"
 
 #include <QBuffer>
 #include <QImageReader>
+
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +31,36 @@ void check(bool condition, const char *what) {
 // Large images would only slow the search down: the writer's paths are the same.
 constexpr qint64 kMaxRoundTripPixels = 256 * 256;
 
+std::uint32_t bigEndian(const std::uint8_t *bytes) {
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
+           std::uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+// Rewrites the CRC of every whole chunk after the signature.
+void fixChecksums(std::uint8_t *data, std::size_t size) {
+    std::size_t at = 8;
+    while (at + 12 <= size) {
+        const std::size_t length = bigEndian(data + at);
+        if (length > size - at - 12)
+            return;
+        const std::uint32_t crc = std::uint32_t(crc32(0, data + at + 4, uInt(length + 4)));
+        std::uint8_t *field = data + at + 8 + length;
+        for (int i = 0; i < 4; ++i)
+            field[i] = std::uint8_t(crc >> (24 - 8 * i));
+        at += length + 12;
+    }
+}
+
 } // namespace
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t *data, std::size_t size, std::size_t maxSize);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t *data, std::size_t size,
+                                               std::size_t maxSize, unsigned int /*seed*/) {
+    size = LLVMFuzzerMutate(data, size, maxSize);
+    fixChecksums(data, size);
+    return size;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
