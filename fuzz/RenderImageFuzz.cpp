@@ -7,6 +7,12 @@
 // libpng refuses a chunk whose checksum is wrong, and nearly every change to a PNG makes it wrong:
 // the mutator puts each chunk's CRC right after libFuzzer's change, so that changes reach the
 // header, the palette and the image data instead of stopping at the checksum.
+//
+// A chunk that claims far more bytes than the file has left is passed over unread: libpng
+// allocates and clears the whole claimed length (up to 2 GiB) before it finds the file short,
+// which takes seconds under AddressSanitizer and ends in libFuzzer's memory limit. That is the
+// system's libpng; `stillmark render` turns such a file away with its usual message. Chunks cut
+// short by less than kMaxOverrun are read as usual.
 #include "CaptureExport.h"
 #include "RenderCommand.h"
 
@@ -31,6 +37,8 @@ void check(bool condition, const char *what) {
 // Large images would only slow the search down: the writer's paths are the same.
 constexpr qint64 kMaxRoundTripPixels = 256 * 256;
 
+constexpr std::size_t kMaxOverrun = std::size_t(1) << 20;
+
 std::uint32_t bigEndian(const std::uint8_t *bytes) {
     return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
            std::uint32_t(bytes[2]) << 8 | bytes[3];
@@ -51,6 +59,16 @@ void fixChecksums(std::uint8_t *data, std::size_t size) {
     }
 }
 
+bool chunksFit(const std::uint8_t *data, std::size_t size) {
+    for (std::size_t at = 8; at + 8 <= size;) {
+        const std::size_t length = bigEndian(data + at);
+        if (length > size - at - 8 + kMaxOverrun)
+            return false;
+        at += length + 12;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t *data, std::size_t size, std::size_t maxSize);
@@ -63,6 +81,8 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t *data, std::size_t s
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (!chunksFit(data, size))
+        return 0;
     QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
