@@ -18,6 +18,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QLoggingCategory>
 
 #include <zlib.h>
 
@@ -70,6 +71,12 @@ bool chunksFit(const std::uint8_t *data, std::size_t size) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
+    // libpng's complaint about each broken file comes through Qt's messages: a line per input.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio=false"));
+    return 0;
+}
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t *data, std::size_t size, std::size_t maxSize);
 

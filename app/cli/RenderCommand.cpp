@@ -95,7 +95,7 @@ Options parseArguments(const QStringList &arguments) {
 
 QImage readImageFile(const QString &path) {
     QImageReader reader(path);
-    const QImage image = readImage(reader);
+    QImage image = readImage(reader);
     if (image.isNull())
         throw BadInput{path + QStringLiteral(": não foi possível ler a imagem (") +
                        reader.errorString() + QLatin1Char(')')};
