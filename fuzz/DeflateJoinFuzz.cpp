@@ -133,7 +133,8 @@ void walkAnything(std::size_t decodedSize, const std::uint8_t *data, std::size_t
     check(stream.size >= size && stream.size <= size + 5, "the padding is out of bounds");
     // Where zlib reads the stream as the walk did, the joined form followed by an empty final
     // block must read the same.
-    const std::optional<Bytes> original = inflateWithZlib(Bytes(data, data + size), true, decodedSize);
+    const std::optional<Bytes> original =
+        inflateWithZlib(Bytes(data, data + size), true, decodedSize);
     if (!original || original->size() != decodedSize)
         return;
     Bytes joined(stream.data, stream.data + stream.size);

@@ -39,10 +39,11 @@ QByteArray written(const QList<Annotation> &marks) {
             points.append(QJsonArray{point.x(), point.y()});
         // #AARRGGBB from Qt; the file wants #RRGGBBAA.
         const QString argb = mark.color.name(QColor::HexArgb);
-        QJsonObject object{{QStringLiteral("tool"), rawValue(mark.tool)},
-                           {QStringLiteral("points"), points},
-                           {QStringLiteral("color"), QLatin1Char('#') + argb.mid(3) + argb.mid(1, 2)},
-                           {QStringLiteral("width"), mark.width}};
+        QJsonObject object{
+            {QStringLiteral("tool"), rawValue(mark.tool)},
+            {QStringLiteral("points"), points},
+            {QStringLiteral("color"), QLatin1Char('#') + argb.mid(3) + argb.mid(1, 2)},
+            {QStringLiteral("width"), mark.width}};
         if (!mark.text.isEmpty())
             object[QStringLiteral("text")] = mark.text;
         list.append(object);
