@@ -36,7 +36,7 @@ void check(bool condition, const char *what) {
 }
 
 // Large images would only slow the search down: the writer's paths are the same.
-constexpr qint64 kMaxRoundTripPixels = 256 * 256;
+constexpr qint64 kMaxRoundTripPixels = qint64(256) * 256;
 
 constexpr std::size_t kMaxOverrun = std::size_t(1) << 20;
 
