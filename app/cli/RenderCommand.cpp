@@ -124,17 +124,16 @@ QByteArray readInput(const QString &path, qint64 limit) {
     return std::move(input.bytes);
 }
 
-QImage readImage(const QString &path) {
+QImage readImageFile(const QString &path) {
     QByteArray bytes = readInput(path, kImageLimit);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
     QImage image;
     QString library;
     {
         const StderrCapture quiet;
-        image = reader.read();
+        image = readImage(reader);
         library = quiet.text();
     }
     if (image.isNull()) {
@@ -144,7 +143,6 @@ QImage readImage(const QString &path) {
         throw BadInput{path + QStringLiteral(": não foi possível ler a imagem (") + why +
                        QLatin1Char(')')};
     }
-    image.setDevicePixelRatio(1);
     return image;
 }
 
@@ -156,6 +154,14 @@ QList<Annotation> readMarks(const QString &path) {
 }
 
 } // namespace
+
+QImage readImage(QImageReader &reader) {
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (!image.isNull())
+        image.setDevicePixelRatio(1);
+    return image;
+}
 
 QString usage() {
     return QStringLiteral("uso: stillmark render IMAGEM.png --annotations MARCAS.json "
@@ -194,7 +200,7 @@ int run(const QStringList &arguments, FILE *out, FILE *err) {
             std::fflush(out);
             return 0;
         }
-        const QImage image = readImage(options.image);
+        const QImage image = readImageFile(options.image);
         const QList<Annotation> marks = readMarks(options.marks);
         const QSizeF canvas(image.width() / options.scale, image.height() / options.scale);
         ExportResult<QImage> rendered =

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QImage>
 #include <QStringList>
 
 #include <cstdio>
+
+class QImageReader;
 
 // `stillmark render IMAGE.png --annotations MARKS.json [--scale S]
 //  [--selection X,Y,W,H] --output FILE|-`: what finishing a capture of that
@@ -19,5 +22,10 @@ QString help();
 // `arguments` are those after the verb. Errors go to `err` as one line each;
 // with "-" as the output the PNG goes to `out`, and so does the help.
 int run(const QStringList &arguments, FILE *out = stdout, FILE *err = stderr);
+
+// The frozen image as `run` reads it from `reader` (a file there, bytes in memory in the fuzz
+// target): whatever Qt decodes, at device-pixel ratio 1. A null image when it cannot be read;
+// the reader's errorString() then says why.
+QImage readImage(QImageReader &reader);
 
 } // namespace RenderCommand
