@@ -272,10 +272,10 @@ drag_area() {
 
 # Both overlays up, and the keyboard on the one of SCREEN.
 overlays_up() {
-    [[ $(xdotool getwindowfocus getwindowname 2>/dev/null) == "Stillmark · $1" ]] &&
-        (($(xdotool search --onlyvisible --name '^Stillmark · (LEFT|RIGHT)$' 2>/dev/null | wc -l) == 2))
+    [[ $(xdotool getwindowfocus getwindowname 2>/dev/null) == "Stillmark · $1"* ]] &&
+        (($(xdotool search --onlyvisible --name '^Stillmark · (LEFT|RIGHT)( |$)' 2>/dev/null | wc -l) == 2))
 }
-overlays_gone() { ! visible '^Stillmark · (LEFT|RIGHT)$'; }
+overlays_gone() { ! visible '^Stillmark · (LEFT|RIGHT)( |$)'; }
 
 capture() {
     local s=LEFT marker="soak $seed/$cycle" got tool i
