@@ -49,16 +49,25 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/stillmark-soak.XXXXXX") || die "cannot create 
 chmod 700 "$work"
 display_pid='' app_pid='' checker_pid=''
 
+# Alive and still our child: a pid that ended and was handed to another
+# process is never signalled.
+ours() {
+    local stat state ppid
+    read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+    read -r state ppid _ <<<"${stat##*) }" # the name may hold spaces and parentheses
+    [[ $ppid == "$$" && $state != Z ]]
+}
+
 # Stops a child with SIGTERM, then SIGKILL after 5 s, and reaps it.
 stop() {
     local pid=$1 i
-    [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null || return 0
+    [[ -n $pid ]] && ours "$pid" || return 0
     kill -TERM "$pid" 2>/dev/null
     for ((i = 0; i < 50; i++)); do
-        kill -0 "$pid" 2>/dev/null || break
+        ours "$pid" || break
         sleep 0.1
     done
-    kill -KILL "$pid" 2>/dev/null
+    ours "$pid" && kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
 }
 
@@ -84,7 +93,7 @@ STILLMARK_DISPLAY_FROM=$display_from "$root/scripts/test-display.sh" \
 display_pid=$!
 for ((i = 0; i < 300; i++)); do
     grep -q '^STILLMARK_TEST_WM_PID=' "$work/display.env" && break
-    kill -0 "$display_pid" 2>/dev/null || { cat "$work/display.log" >&2; die "the test display failed"; }
+    ours "$display_pid" || { cat "$work/display.log" >&2; die "the test display failed"; }
     sleep 0.1
 done
 grep -q '^STILLMARK_TEST_WM_PID=' "$work/display.env" || die "the test display did not come up"
@@ -300,7 +309,7 @@ capture() {
         within 15 clip_has_png || { fail "no PNG on the clipboard 15 s after Enter ($drag)"; return; }
         timeout 10 xclip -selection clipboard -o -t image/png >"$work/copied.png" 2>/dev/null ||
             { fail "could not read the PNG from the clipboard"; return; }
-            got=$(png_size "$work/copied.png") || { fail "$got ($drag)"; return; }
+        got=$(png_size "$work/copied.png") || { fail "$got ($drag)"; return; }
         [[ $got == "$expected" ]] || fail "copied $got, expected $expected ($drag)"
     else
         xdotool key Escape
@@ -316,11 +325,11 @@ rss() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$app_pid/status" 
 : >"$work/rss"
 started=${EPOCHREALTIME/./}
 for ((cycle = 1; cycle <= cycles; cycle++)); do
-    kill -0 "$app_pid" 2>/dev/null || { fail "stillmark has ended"; tail -n 20 "$work/app.log"; break; }
+    ours "$app_pid" || { fail "stillmark has ended"; tail -n 20 "$work/app.log"; break; }
     capture
     # After a failure, close whatever is left open before the next capture.
     overlays_gone || { xdotool key Escape; within 10 overlays_gone; }
-    if ((cycle % 50 == 0)) && [[ -n $(rss) ]]; then
+    if ((cycle % 50 == 0 || cycle == cycles)) && [[ -n $(rss) ]]; then
         echo "$cycle $(rss)" >>"$work/rss"
         printf 'soak: after %d captures: RSS %d kB, %d failed\n' "$cycle" "$(rss)" "$failures"
     fi
@@ -330,7 +339,8 @@ elapsed_ms=$(((${EPOCHREALTIME/./} - started) / 1000))
 cycle=$((cycle - 1))
 printf 'soak: %d captures in %d s (%d ms each), %d failed, seed %s\n' "$cycle" \
     $((elapsed_ms / 1000)) $((elapsed_ms / (cycle > 0 ? cycle : 1))) "$failures" "$seed"
-# The trend from capture 50 on: the first captures fill caches once.
+# The trend from capture 50 on (the first captures fill caches once), and the
+# last capture.
 awk '
     { n++; x[n] = $1; y[n] = $2; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2 }
     END {
