@@ -142,10 +142,9 @@ shuffled() { # the arguments in a random order, into the array `order`
     done
 }
 
-clip_put() {
-    printf '%s' "$1" | xclip -selection clipboard -i 2>/dev/null &&
-        [[ $(timeout 5 xclip -selection clipboard -o 2>/dev/null) == "$1" ]]
-}
+clip_is() { [[ $(timeout 5 xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
+# On a loaded machine the new owner may take seconds to answer: ask again.
+clip_put() { printf '%s' "$1" | xclip -selection clipboard -i 2>/dev/null && within 10 clip_is "$1"; }
 clip_has_png() { timeout 5 xclip -selection clipboard -o -t TARGETS 2>/dev/null | grep -qx image/png; }
 
 # Checks a PNG file from its signature to its last chunk: CRCs, IHDR, the
@@ -237,7 +236,7 @@ mark() {
     *)
         [[ $tool == [ro] ]] && chance 30 && shift=1
         # shellcheck disable=SC2046
-        xdotool key "$tool" mousemove "$x1" "$y1" mousedown 1 ${shift:+keydown shift} \
+        xdotool key "$tool" mousemove "$x1" "$y1" mousedown 1 ${shift:+keydown shift sleep 0.2} \
             $(path "$x1" "$y1" "$x2" "$y2" 4) mouseup 1 ${shift:+keyup shift} sleep 0.05
         ;;
     esac
@@ -274,7 +273,9 @@ drag_area() {
         ((w >= 8 && h >= 8)) && break
     done
     # shellcheck disable=SC2046
-    xdotool mousemove "$sx" "$sy" mousedown 1 ${shift:+keydown shift} \
+    # Shift goes down a moment before the pointer moves, as a hand does: a
+    # motion in the same instant as the key may reach the canvas without it.
+    xdotool mousemove "$sx" "$sy" mousedown 1 ${shift:+keydown shift sleep 0.2} \
         $(path "$sx" "$sy" "$ex" "$ey" 5) mouseup 1 ${shift:+keyup shift} sleep 0.1
     expected=$((w * k))x$((h * k)) drag="$1 $sx,$sy -> $ex,$ey${shift:+ with Shift}"
 }
@@ -314,7 +315,7 @@ capture() {
     else
         xdotool key Escape
         within 10 overlays_gone || { fail "still open 10 s after Escape ($drag)"; return; }
-        [[ $(timeout 5 xclip -selection clipboard -o 2>/dev/null) == "$marker" ]] ||
+        within 10 clip_is "$marker" ||
             fail "Escape changed the clipboard ($drag)"
     fi
 }
