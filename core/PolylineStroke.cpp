@@ -25,8 +25,8 @@ namespace {
 constexpr double kSinglePointStub = 0.1;
 
 // Up to these, in points and view points, a stroke is one path.
-constexpr qsizetype kWholePoints = 512;
-constexpr double kWholeLength = 1000;
+constexpr qsizetype kWholePoints = 1000;
+constexpr double kWholeLength = 2000;
 
 // A run ends after this many segments or this length in view points,
 // whichever comes first: short enough to keep every row's cell list short.
@@ -94,21 +94,24 @@ void strokeRuns(QPainter &painter, const QList<QPointF> &points, const QList<Run
     }
 }
 
-// The layer covers the stroke's device pixels within the clip. It is laid on
-// with no transform, so its pixels land on the device's one for one.
+// The layer covers the whole stroke, whatever the clip: where its edge cut
+// the stroke Qt's rasteriser would shade some pixels inside differently, and
+// the canvas, which paints under a clip, must match the export, which does
+// not. It is laid on with no transform, pixel for pixel on the device.
 void strokeThroughLayer(QPainter &painter, const QList<QPointF> &points, const QList<Run> &parts,
                         const QPen &pen) {
     const QTransform toDevice = painter.deviceTransform();
     const double reach = pen.widthF();
-    QRectF area =
-        toDevice.mapRect(QPolygonF(points).boundingRect().adjusted(-reach, -reach, reach, reach));
-    if (painter.hasClipping())
-        area &= toDevice.mapRect(painter.clipBoundingRect());
-    const QRect pixels = area.toAlignedRect().adjusted(-1, -1, 1, 1);
-    if (area.isEmpty() || pixels.isEmpty())
-        return;
+    const QRect pixels =
+        toDevice.mapRect(QPolygonF(points).boundingRect().adjusted(-reach, -reach, reach, reach))
+            .toAlignedRect()
+            .adjusted(-1, -1, 1, 1);
 
     QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) { // too large to allocate: darker crossings rather than no mark
+        strokeRuns(painter, points, parts, pen);
+        return;
+    }
     layer.fill(Qt::transparent);
     {
         QPainter onLayer(&layer);
