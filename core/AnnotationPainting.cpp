@@ -7,6 +7,7 @@
 #include "Annotation.h"
 #include "CaptureGeometry.h"
 #include "MarkGeometry.h"
+#include "PolylineStroke.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr double kArrowWingAngle = std::numbers::pi / 6;
-constexpr double kSinglePointStub = 0.1;
 constexpr double kMarkerAlpha = 0.3;
 constexpr double kTextOutlineAlpha = 0.65;
 constexpr double kTextOutlinePercent = 2;
@@ -55,16 +55,6 @@ TextShape textShape(const QString &text, double points, QFont::Weight weight) {
 
 QPen strokePen(const QColor &color, double width, Qt::PenCapStyle cap) {
     return QPen(QBrush(color), width, Qt::SolidLine, cap, Qt::RoundJoin);
-}
-
-void polyline(QPainterPath &path, const QList<QPointF> &points) {
-    path.moveTo(points.first());
-    if (points.size() == 1) {
-        path.lineTo(points.first() + QPointF(kSinglePointStub, 0));
-        return;
-    }
-    for (qsizetype i = 1; i < points.size(); ++i)
-        path.lineTo(points[i]);
 }
 
 void addArrowHead(QPainterPath &path, QPointF first, QPointF last, double width) {
@@ -133,14 +123,14 @@ void Annotation::draw(QPainter &painter) const {
             addArrowHead(path, first, last, width);
         break;
     case DrawingTool::pen:
-        polyline(path, points);
-        break;
+        PolylineStroke::draw(painter, points, painter.pen());
+        return;
     case DrawingTool::marker: {
         QColor translucent = color;
         translucent.setAlphaF(kMarkerAlpha);
         painter.setPen(strokePen(translucent, MarkGeometry::markerWidth(width), Qt::FlatCap));
-        polyline(path, points);
-        break;
+        PolylineStroke::draw(painter, points, painter.pen());
+        return;
     }
     case DrawingTool::text:
         drawText(painter, *this);
