@@ -8,6 +8,7 @@
 // The first byte chooses: its low bit the mode, the rest the level (0-12) and the slice count
 // (1-8). The next two bytes per cut place the cuts.
 #include "DeflateJoin.h"
+#include "ZlibInflate.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -42,29 +43,6 @@ Bytes deflateRaw(libdeflate_compressor *compressor, const std::uint8_t *input, s
     Bytes out(libdeflate_deflate_compress_bound(compressor, size));
     out.resize(libdeflate_deflate_compress(compressor, input, size, out.data(), out.size()));
     return out;
-}
-
-// zlib's reading of a raw stream or a zlib stream that must end where the bytes do.
-std::optional<Bytes> inflateWithZlib(const Bytes &stream, bool raw, std::size_t limit) {
-    z_stream z{};
-    if (inflateInit2(&z, raw ? -15 : 15) != Z_OK)
-        return std::nullopt;
-    Bytes out;
-    std::uint8_t chunk[16384];
-    z.next_in = const_cast<Bytef *>(stream.data());
-    z.avail_in = uInt(stream.size());
-    int result = Z_OK;
-    while (result == Z_OK && out.size() <= limit) {
-        z.next_out = chunk;
-        z.avail_out = sizeof chunk;
-        result = inflate(&z, Z_NO_FLUSH);
-        out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
-        if (result == Z_BUF_ERROR && z.avail_in == 0)
-            break;
-    }
-    const bool whole = result == Z_STREAM_END && z.avail_in == 0;
-    inflateEnd(&z);
-    return whole ? std::optional<Bytes>(out) : std::nullopt;
 }
 
 std::uint32_t adler(const std::uint8_t *bytes, std::size_t size) {

@@ -1,6 +1,6 @@
 // What the binary answers to help requests and to words it does not know,
 // before it needs any display: it runs here with none.
-#include <QProcess>
+#include "RunStillmark.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +13,16 @@ static void PrintTo(const QString &text, std::ostream *out) {
 
 namespace {
 
-struct Outcome {
+// What the binary said, as text.
+struct Said {
     int status = -1;
     QString out;
     QString err;
 };
 
-Outcome run(const QStringList &arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(STILLMARK_BINARY), arguments);
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+Said run(const QStringList &arguments) {
+    const Outcome outcome = runStillmark(arguments);
+    return {outcome.status, QString::fromUtf8(outcome.out), QString::fromUtf8(outcome.err)};
 }
 
 const QString kOverallUsage = QStringLiteral("uso: stillmark [VERBO [ARGUMENTOS]]");
@@ -45,7 +37,7 @@ TEST(CommandLineTest, AnUnknownWordIsNamedBeforeTheHelp) {
     };
     for (const auto &[arguments, firstLine] : rows) {
         SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
-        const Outcome outcome = run(arguments);
+        const Said outcome = run(arguments);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_TRUE(outcome.out.isEmpty());
         EXPECT_EQ(outcome.err.section(QLatin1Char('\n'), 0, 0), firstLine)
@@ -73,7 +65,7 @@ TEST(CommandLineTest, EveryHelpGoesToStandardOutputWithSuccess) {
     };
     for (const auto &[arguments, usage] : rows) {
         SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
-        const Outcome outcome = run(arguments);
+        const Said outcome = run(arguments);
         EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
         EXPECT_TRUE(outcome.err.isEmpty()) << outcome.err.toStdString();
         EXPECT_TRUE(outcome.out.contains(usage)) << outcome.out.toStdString();
@@ -83,7 +75,7 @@ TEST(CommandLineTest, EveryHelpGoesToStandardOutputWithSuccess) {
 
 // A verb's help tells its own options, not the overall list.
 TEST(CommandLineTest, TheRenderHelpListsItsOptions) {
-    const Outcome outcome = run({QStringLiteral("render"), QStringLiteral("--help")});
+    const Said outcome = run({QStringLiteral("render"), QStringLiteral("--help")});
     for (const char *option : {"--annotations", "--scale", "--selection", "--output"})
         EXPECT_TRUE(outcome.out.contains(QLatin1String(option))) << option;
     EXPECT_FALSE(outcome.out.contains(kOverallUsage));

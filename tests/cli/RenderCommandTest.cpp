@@ -1,11 +1,11 @@
 #include "FullDisk.h"
 #include "MarksFile.h"
+#include "RunStillmark.h"
 #include "SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -22,12 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 class RenderCommandTest : public ::testing::Test {
 protected:
@@ -52,23 +46,8 @@ protected:
         file.write(json);
     }
 
-    // The command must not need a display: it runs with none. Its standard
-    // input is a pipe that holds `input`, then ends.
     Outcome render(const QStringList &arguments, const QByteArray &input = {}) const {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(STILLMARK_BINARY),
-                      QStringList{QStringLiteral("render")} + arguments);
-        process.waitForStarted();
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(60000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput(), process.readAllStandardError()};
+        return runStillmark(QStringList{QStringLiteral("render")} + arguments, input);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "DeflateJoin.h"
+#include "ZlibInflate.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
@@ -91,30 +92,6 @@ Bytes deflateRaw(const Bytes &input, int level) {
                                            out.size()));
     libdeflate_free_compressor(compressor);
     return out;
-}
-
-// zlib's reading of a raw stream (windowBits < 0) or a zlib stream, which must end exactly where
-// the bytes do; nothing when zlib finds it broken.
-std::optional<Bytes> inflateWithZlib(const Bytes &stream, bool raw) {
-    z_stream z{};
-    if (inflateInit2(&z, raw ? -15 : 15) != Z_OK)
-        return std::nullopt;
-    Bytes out;
-    std::uint8_t chunk[16384];
-    z.next_in = const_cast<Bytef *>(stream.data());
-    z.avail_in = uInt(stream.size());
-    int result = Z_OK;
-    while (result == Z_OK) {
-        z.next_out = chunk;
-        z.avail_out = sizeof chunk;
-        result = inflate(&z, Z_NO_FLUSH);
-        out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
-        if (result == Z_BUF_ERROR && z.avail_in == 0)
-            break; // the stream never reached its final block
-    }
-    const bool whole = result == Z_STREAM_END && z.avail_in == 0;
-    inflateEnd(&z);
-    return whole ? std::optional<Bytes>(out) : std::nullopt;
 }
 
 std::uint32_t zlibAdler(const Bytes &bytes) {
