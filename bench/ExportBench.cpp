@@ -181,7 +181,9 @@ void deliver(benchmark::State &state, bool encodeTwice) {
     }
 }
 
-void registerAll() {
+} // namespace
+
+void registerBenchmarks() {
     auto add = [](const std::string &name, auto function, auto... args) {
         benchmark::RegisterBenchmark(name.c_str(), function, args...)
             ->Unit(benchmark::kMillisecond)
@@ -218,19 +220,4 @@ void registerAll() {
     };
     for (const Variant &variant : variants)
         add(std::string("Png/5120x2880/") + variant.name, ourPng, false, variant.options, false);
-}
-
-} // namespace
-
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    registerAll();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }

@@ -78,7 +78,9 @@ void paintMark(benchmark::State &state, DrawingTool tool, QList<QPointF> (*shape
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-void registerAll() {
+} // namespace
+
+void registerBenchmarks() {
     struct Case {
         const char *name;
         DrawingTool tool;
@@ -98,19 +100,4 @@ void registerAll() {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
-}
-
-} // namespace
-
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    registerAll();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }

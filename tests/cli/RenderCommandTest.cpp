@@ -1,7 +1,7 @@
+#include "FileKinds.h"
 #include "FullDisk.h"
 #include "MarksFile.h"
 #include "RunStillmark.h"
-#include "SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // full or fills up half-way, onto a folder, through a link, onto a device, a
 // pipe or a socket.
 #include "CaptureExport.h"
+#include "FileKinds.h"
 #include "FullDisk.h"
-#include "SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
