@@ -330,6 +330,8 @@ for ((cycle = 1; cycle <= cycles; cycle++)); do
     capture
     # After a failure, close whatever is left open before the next capture.
     overlays_gone || { xdotool key Escape; within 10 overlays_gone; }
+    # The memory a capture freed goes back to the system a second after it.
+    ((cycle % 50 == 0 || cycle == cycles)) && sleep 2
     if ((cycle % 50 == 0 || cycle == cycles)) && [[ -n $(rss) ]]; then
         echo "$cycle $(rss)" >>"$work/rss"
         printf 'soak: after %d captures: RSS %d kB, %d failed\n' "$cycle" "$(rss)" "$failures"

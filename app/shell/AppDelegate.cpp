@@ -4,6 +4,7 @@
 #include "CaptureSettings.h"
 #include "Dialogs.h"
 #include "KeyText.h"
+#include "Memory.h"
 #include "Palette.h"
 #include "Symbols.h"
 
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr int kTrayIconSize = 22;
+// After a capture ends, and only if no other one starts meanwhile, what it
+// freed goes back to the system.
+constexpr int kReleaseAfterMs = 1000;
 
 } // namespace
 
@@ -62,6 +66,11 @@ void AppDelegate::start() {
         if (self)
             self->showHome();
     };
+    m_releaseMemory.setSingleShot(true);
+    m_releaseMemory.setInterval(kReleaseAfterMs);
+    connect(&m_releaseMemory, &QTimer::timeout, this, [] { Memory::releaseFreed(); });
+    connect(&m_captureController, &CaptureController::ended, &m_releaseMemory,
+            qOverload<>(&QTimer::start));
     showHome();
 }
 
@@ -124,6 +133,7 @@ void AppDelegate::showHome() {
 }
 
 void AppDelegate::startCapture() {
+    m_releaseMemory.stop();
     if (m_home)
         m_home->hide();
     m_toast.hide();

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -70,4 +71,5 @@ private:
     std::unique_ptr<HomeView> m_home;
     Toast m_toast;
     bool m_shortcutFailed = false;
+    QTimer m_releaseMemory;
 };

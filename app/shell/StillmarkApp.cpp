@@ -4,6 +4,7 @@
 #include "AppIcon.h"
 #include "CaptureSettings.h"
 #include "Dialogs.h"
+#include "Memory.h"
 #include "SingleCopy.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ void setUp() {
 }
 
 int main(int argc, char **argv) {
+    Memory::tuneAllocator();
     QApplication app(argc, argv);
     setUp();
     // It lives in the tray: closing the home window is not leaving.
