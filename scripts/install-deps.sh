@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core
     xvfb xauth openbox trayer xdotool xclip x11-xserver-utils x11-utils python3
+    dbus-daemon
 )
 
 missing=()

@@ -1,0 +1,18 @@
+#include "ActiveScreen.h"
+
+ActiveScreen::ActiveScreen(const QList<QRect> &screens, std::optional<QPoint> pointer)
+    : m_waiting(!pointer) {
+    if (!pointer)
+        return;
+    for (int i = 1; i < screens.size(); ++i) {
+        if (screens[i].contains(*pointer))
+            m_initial = i;
+    }
+}
+
+std::optional<int> ActiveScreen::pointerArrived(int index) {
+    if (!m_waiting)
+        return std::nullopt;
+    m_waiting = false;
+    return index;
+}
