@@ -26,34 +26,31 @@ static void PrintTo(const QString &text, std::ostream *out) {
     *out << '"' << text.toStdString() << '"';
 }
 
-namespace {
-
-using State = GlobalShortcut::Registration::State;
-
+// Outside any namespace, so that the slot's type name is the registered one.
 struct Entry {
     QString id;
     QVariantMap properties;
 };
 
-QDBusArgument &operator<<(QDBusArgument &argument, const Entry &entry) {
+static QDBusArgument &operator<<(QDBusArgument &argument, const Entry &entry) {
     argument.beginStructure();
     argument << entry.id << entry.properties;
     argument.endStructure();
     return argument;
 }
 
-const QDBusArgument &operator>>(const QDBusArgument &argument, Entry &entry) {
+static const QDBusArgument &operator>>(const QDBusArgument &argument, Entry &entry) {
     argument.beginStructure();
     argument >> entry.id >> entry.properties;
     argument.endStructure();
     return argument;
 }
 
-} // namespace
-
 Q_DECLARE_METATYPE(Entry)
 
 namespace {
+
+using State = GlobalShortcut::Registration::State;
 
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString sessionPath = QStringLiteral("/org/freedesktop/portal/desktop/session/test/one");
@@ -260,6 +257,7 @@ TEST_F(PortalShortcutTest, AnyOtherAnswerFailsAndTellsTheUserToBindTheCommand) {
         TearDown();
         SetUp();
         script = Script{};
+        settled.clear();
         script.sessionResponse = c.sessionResponse;
         script.bindResponse = c.bindResponse;
         script.trigger = c.trigger;
@@ -267,11 +265,11 @@ TEST_F(PortalShortcutTest, AnyOtherAnswerFailsAndTellsTheUserToBindTheCommand) {
         const GlobalShortcut::Registration registration = registerAndSettle();
         EXPECT_EQ(registration.state, State::unavailable);
         EXPECT_TRUE(registration.bindByHand);
-        EXPECT_TRUE(registration.reason.contains(c.says)) << registration.reason;
+        EXPECT_TRUE(registration.reason.contains(c.says)) << registration.reason.toStdString();
         EXPECT_TRUE(registration.reason.contains(QStringLiteral("stillmark capture")))
-            << registration.reason;
+            << registration.reason.toStdString();
         EXPECT_TRUE(registration.reason.contains(QStringLiteral("configurações de teclado")))
-            << registration.reason;
+            << registration.reason.toStdString();
     }
 }
 
