@@ -36,19 +36,21 @@ TEST_F(PointerArrivalTest, EveryOverlayIsFullScreenOnItsOwnScreen) {
     for (int i = 0; i < 2; ++i) {
         OverlayWindow *window = controller->windows()[i];
         EXPECT_EQ(window->screen(), screens[i]);
+        // Where it lands is the compositor's to say: checked on sway, not here.
         EXPECT_TRUE(window->windowState() & Qt::WindowFullScreen);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == screens[i]->geometry(); }));
     }
 }
 
-// The start is a guess: the pointer's first arrival on an overlay decides,
-// and later moves between screens no longer do (a press does, as always).
+// The start is a guess, whatever QCursor::pos() says: the first screen. The
+// pointer's first arrival on an overlay decides; later moves between
+// screens no longer do (a press does, as always).
 TEST_F(PointerArrivalTest, TheScreenThePointerFirstEntersBecomesActive) {
-    ASSERT_NO_FATAL_FAILURE(putPointerOn(0));
-    ASSERT_NO_FATAL_FAILURE(present());
+    ASSERT_NO_FATAL_FAILURE(putPointerOn(1));
+    controller->present({{screens[0], frozen(screens[0])}, {screens[1], frozen(screens[1])}});
+    ASSERT_TRUE(controller->isOpen());
     EXPECT_EQ(controller->activeCanvas(), canvas(0));
 
-    QCursor::setPos(screens[1]->geometry().center());
+    // The window mapped under the pointer hears it enter.
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller->activeCanvas() == canvas(1); }));
     ASSERT_TRUE(controller->toolbar());
     EXPECT_EQ(controller->toolbar()->parentWidget(), canvas(1));
