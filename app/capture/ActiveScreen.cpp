@@ -10,9 +10,10 @@ ActiveScreen::ActiveScreen(const QList<QRect> &screens, std::optional<QPoint> po
     }
 }
 
-std::optional<int> ActiveScreen::pointerArrived(int index) {
+std::optional<int> ActiveScreen::pointerAt(int index, bool pressed) {
     if (!m_waiting)
         return std::nullopt;
-    m_waiting = false;
+    if (pressed)
+        m_waiting = false;
     return index;
 }

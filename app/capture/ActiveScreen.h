@@ -9,8 +9,9 @@
 // Which screen's canvas a capture starts on. Where the window system tells
 // where the pointer is, the screen under it wins (the first when it is on
 // none). A Wayland client learns where the pointer is only once it enters
-// one of its windows: there the first screen starts, and the overlay the
-// pointer first arrives on (entering, moving or pressing) takes over, once.
+// one of its windows: there the first screen starts, and the overlay under
+// the pointer (entered, moved over or pressed on) takes over, until the
+// first press settles it.
 class ActiveScreen {
 public:
     // `screens` in the order of the overlays; `pointer` where the pointer
@@ -19,9 +20,10 @@ public:
 
     int initial() const { return m_initial; }
 
-    // The pointer arrived on overlay `index`: the overlay to make active,
-    // the first time only and only where the start was a guess.
-    std::optional<int> pointerArrived(int index);
+    // The pointer is over overlay `index`, `pressed` there or not: the
+    // overlay to make active, only where the start was a guess and no press
+    // has settled it yet.
+    std::optional<int> pointerAt(int index, bool pressed);
 
 private:
     int m_initial = 0;

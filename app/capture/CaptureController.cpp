@@ -191,7 +191,7 @@ bool CaptureController::anyWindowVisible() const {
 bool CaptureController::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::Enter || type == QEvent::MouseMove || type == QEvent::MouseButtonPress)
-        pointerArrived(watched);
+        pointerArrived(watched, type == QEvent::MouseButtonPress);
     if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
         return false;
     if (!anyWindowVisible() || QApplication::activeModalWidget())
@@ -211,15 +211,16 @@ bool CaptureController::eventFilter(QObject *watched, QEvent *event) {
     return true;
 }
 
-// Where the pointer's place was unknown at the start, the overlay it first
-// reaches becomes the active one.
-void CaptureController::pointerArrived(QObject *watched) {
+// Where the pointer's place was unknown at the start, the overlay under it
+// becomes the active one until the first press.
+void CaptureController::pointerArrived(QObject *watched, bool pressed) {
     auto *widget = qobject_cast<QWidget *>(watched);
     auto *window = widget ? qobject_cast<OverlayWindow *>(widget->window()) : nullptr;
     const qsizetype index = window ? m_windows.indexOf(window) : -1;
     if (index < 0 || !m_activeScreen)
         return;
-    if (const std::optional<int> arrived = m_activeScreen->pointerArrived(int(index)))
+    const std::optional<int> arrived = m_activeScreen->pointerAt(int(index), pressed);
+    if (arrived && m_windows[*arrived]->canvas() != m_activeCanvas)
         activate(m_windows[*arrived]->canvas(), m_windows[*arrived]->screen());
 }
 

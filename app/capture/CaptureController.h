@@ -95,7 +95,7 @@ private:
     void hideWindows();
     void activate(CanvasView *canvas, QScreen *screen);
     void installCaptureInput();
-    void pointerArrived(QObject *watched);
+    void pointerArrived(QObject *watched, bool pressed);
     void removeCaptureInput();
     void wireEditor();
     void focusActiveCanvas();

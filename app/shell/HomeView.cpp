@@ -124,6 +124,9 @@ void HomeView::setShortcutWarning(const QString &text) {
         m_shortcutWarningText->setWordWrap(text != shortcutInUse);
         warningRow->addWidget(m_shortcutWarningText, 1);
         m_actions->insertWidget(0, m_shortcutWarning);
+        // In a window already up, a new row would be shown only later, after
+        // the height below had been worked out without it.
+        m_shortcutWarning->show();
     }
     if (!m_scroll)
         return; // still being built: sized once at the end

@@ -23,20 +23,24 @@ TEST(ActiveScreenTest, WhereThePointerIsKnownTheScreenUnderItStarts) {
     for (const auto &c : cases) {
         ActiveScreen choice(threeScreens, c.pointer);
         EXPECT_EQ(choice.initial(), c.initial) << c.name;
-        // Its arrival then changes nothing: the start was no guess.
-        EXPECT_EQ(choice.pointerArrived(2), std::nullopt) << c.name;
+        // Where the pointer goes then changes nothing: the start was no guess.
+        EXPECT_EQ(choice.pointerAt(2, false), std::nullopt) << c.name;
+        EXPECT_EQ(choice.pointerAt(2, true), std::nullopt) << c.name;
     }
 }
 
 // A Wayland client knows nothing of the pointer until it enters one of its
-// windows: the first screen starts, and the first arrival decides, once.
-TEST(ActiveScreenTest, WhereThePointerIsUnknownItsFirstArrivalDecides) {
-    for (int arrival = 0; arrival < 3; ++arrival) {
+// windows: the first screen starts, the overlay under the pointer takes
+// over wherever it goes, and the first press settles it.
+TEST(ActiveScreenTest, WhereThePointerIsUnknownItIsFollowedUntilAPress) {
+    for (int pressedOn = 0; pressedOn < 3; ++pressedOn) {
         ActiveScreen choice(threeScreens, std::nullopt);
         EXPECT_EQ(choice.initial(), 0);
-        EXPECT_EQ(choice.pointerArrived(arrival), std::optional<int>(arrival));
-        EXPECT_EQ(choice.pointerArrived((arrival + 1) % 3), std::nullopt);
-        EXPECT_EQ(choice.pointerArrived(arrival), std::nullopt);
+        EXPECT_EQ(choice.pointerAt(2, false), std::optional<int>(2));
+        EXPECT_EQ(choice.pointerAt(1, false), std::optional<int>(1));
+        EXPECT_EQ(choice.pointerAt(pressedOn, true), std::optional<int>(pressedOn));
+        EXPECT_EQ(choice.pointerAt((pressedOn + 1) % 3, false), std::nullopt);
+        EXPECT_EQ(choice.pointerAt((pressedOn + 1) % 3, true), std::nullopt);
     }
 }
 

@@ -41,23 +41,28 @@ TEST_F(PointerArrivalTest, EveryOverlayIsFullScreenOnItsOwnScreen) {
     }
 }
 
-// The start is a guess, whatever QCursor::pos() says: the first screen. The
-// pointer's first arrival on an overlay decides; later moves between
-// screens no longer do (a press does, as always).
-TEST_F(PointerArrivalTest, TheScreenThePointerFirstEntersBecomesActive) {
+// The start is a guess, whatever QCursor::pos() says: the first screen.
+// Then the overlay under the pointer is the active one, wherever it goes,
+// until a press settles it.
+TEST_F(PointerArrivalTest, TheOverlayUnderThePointerIsActiveUntilAPress) {
     ASSERT_NO_FATAL_FAILURE(putPointerOn(1));
     controller->present({{screens[0], frozen(screens[0])}, {screens[1], frozen(screens[1])}});
     ASSERT_TRUE(controller->isOpen());
     EXPECT_EQ(controller->activeCanvas(), canvas(0));
 
-    // The window mapped under the pointer hears it enter.
+    // The window mapped under the pointer hears it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller->activeCanvas() == canvas(1); }));
     ASSERT_TRUE(controller->toolbar());
     EXPECT_EQ(controller->toolbar()->parentWidget(), canvas(1));
 
     QCursor::setPos(screens[0]->geometry().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->activeCanvas() == canvas(0); }));
+
+    QTest::mousePress(canvas(0), Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::mouseRelease(canvas(0), Qt::LeftButton, {}, QPoint(40, 40));
+    QCursor::setPos(screens[1]->geometry().center());
     QTest::qWait(300);
-    EXPECT_EQ(controller->activeCanvas(), canvas(1));
+    EXPECT_EQ(controller->activeCanvas(), canvas(0));
 }
 
 } // namespace
