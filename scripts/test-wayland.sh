@@ -46,8 +46,10 @@ set -uo pipefail
 readonly skip_status=77
 readonly start_timeout_ticks=200 # 10 s in steps of 0.05 s
 readonly stop_timeout_ticks=50   # 5 s in steps of 0.1 s
-readonly self=$(readlink -f "$0")
-readonly checkout=$(cd "$(dirname "$self")/.." && pwd)
+# Builtins only up to the check for the packages.
+script_dir=$(cd "${BASH_SOURCE[0]%/*}" && pwd -P)
+readonly self=$script_dir/${BASH_SOURCE[0]##*/}
+readonly checkout=${script_dir%/scripts}
 readonly stage=${STILLMARK_WAYLAND_STAGE:-outer}
 unset STILLMARK_WAYLAND_STAGE
 
