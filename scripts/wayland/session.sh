@@ -104,8 +104,8 @@ xwayland disable
 default_border none
 default_floating_border none
 focus_follows_mouse no
-output HEADLESS-1 mode 1920x1080 position 0 0 scale 2
-output HEADLESS-2 mode 1920x1080 position 960 0 scale 1
+output HEADLESS-1 mode 1920x1080 position 0 0 scale 2 bg #c81e28 solid_color
+output HEADLESS-2 mode 1920x1080 position 960 0 scale 1 bg #143cd2 solid_color
 EOF
 WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     start_daemon sway sway -c "$work_dir/sway.conf"

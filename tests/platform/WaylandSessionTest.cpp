@@ -245,40 +245,20 @@ QImage portalScreenshot() {
     return image;
 }
 
+// The session paints each output a solid colour of its own (red left, blue
+// right), so the picture shows whether every output is in it, in its place.
 TEST(WaylandSession, ThePortalTakesAScreenshotOfTheWholeLayout) {
-    const QColor colours[] = {QColor(200, 30, 40), QColor(20, 60, 210)};
-    const auto left = showOn(outputs[0], colours[0]);
-    const auto right = showOn(outputs[1], colours[1]);
-    ASSERT_TRUE(left && right);
+    const QColor colours[] = {QColor(0xc8, 0x1e, 0x28), QColor(0x14, 0x3c, 0xd2)};
     // Headless sway draws the pointer into the picture: keep it off the
     // points read below.
     ASSERT_TRUE(WaylandInput::moveTo(QPointF(2870, 1070)));
 
-    // A window sway shows full screen reaches the output's picture a while
-    // later on a loaded machine: a few tries before the colours must be there.
-    QImage image;
-    int density = 0;
-    const auto showsColours = [&] {
-        for (int i = 0; i < 2; ++i) {
-            const QRect inside = outputs[i].geometry.adjusted(10, 10, -10, -10);
-            for (const QPoint point : {inside.topLeft(), inside.center(), inside.bottomRight()}) {
-                if (image.pixelColor(point * density) != colours[i])
-                    return false;
-            }
-        }
-        return true;
-    };
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        image = portalScreenshot();
-        ASSERT_FALSE(image.isNull());
-        // The whole 2880x1080 layout, at one density for all of it.
-        ASSERT_EQ(image.width() % 2880, 0) << image.width();
-        density = image.width() / 2880;
-        ASSERT_EQ(image.height(), 1080 * density);
-        if (showsColours())
-            break;
-        QTest::qWait(500);
-    }
+    const QImage image = portalScreenshot();
+    ASSERT_FALSE(image.isNull());
+    // The whole 2880x1080 layout, at one density for all of it.
+    ASSERT_EQ(image.width() % 2880, 0) << image.width();
+    const int density = image.width() / 2880;
+    ASSERT_EQ(image.height(), 1080 * density);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(outputs[i].name);
         const QRect inside = outputs[i].geometry.adjusted(10, 10, -10, -10);
