@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -78,6 +79,9 @@ struct Segment {
     float ax, ay, bx, by;
     float ux, uy, length;
     bool roundStart, roundEnd;
+    // Whether the disc of a round end is this segment's to paint: where two
+    // segments meet, the next one's start paints it.
+    bool endDisc;
     // The distance to the segment measures t clamped to [roundFrom, roundTo];
     // a flat end leaves t free there.
     float roundFrom, roundTo;
@@ -101,6 +105,7 @@ Segment segment(QPointF a, QPointF b, bool roundStart, bool roundEnd) {
     s.uy = s.length > 0 ? (s.by - s.ay) / s.length : 0;
     s.roundStart = roundStart;
     s.roundEnd = roundEnd;
+    s.endDisc = roundEnd;
     s.roundFrom = roundStart ? 0 : -kFar;
     s.roundTo = roundEnd ? s.length : kFar;
     s.outerFrom = roundStart ? 0 : -0.5f;
@@ -117,8 +122,8 @@ Segment segment(QPointF a, QPointF b, bool roundStart, bool roundEnd) {
 }
 
 // The x that the segment's shape reaches in the row through `y`: within
-// `half` of the line with t in [from, to] or, at a round end, within `half`
-// of that end. Convex, so one span.
+// `half` of the line with t in [from, to] or, at a round end whose disc it
+// paints, within `half` of that end. Convex, so one span.
 Span reach(const Segment &s, float half, float from, float to, float y) {
     if (half <= 0)
         return kNowhere;
@@ -146,7 +151,7 @@ Span reach(const Segment &s, float half, float from, float to, float y) {
     }
     if (s.roundStart && std::abs(dy) < half)
         span = hull(span, disc(s.ax, s.ay, half, y));
-    if (s.roundEnd && std::abs(y - s.by) < half)
+    if (s.endDisc && std::abs(y - s.by) < half)
         span = hull(span, disc(s.bx, s.by, half, y));
     return span;
 }
@@ -214,17 +219,45 @@ std::pair<int, int> columns(Span span, const Rows &rows) {
     return {first, std::max(first, last + 1)};
 }
 
+// The spans of a row between the segment's ends that neither end's disc nor
+// a cut reaches: the band within `outer` and `inner` of the line, where t
+// lies in [0, length].
+std::pair<Span, Span> besideSpans(const Segment &s, float outer, float inner, float y) {
+    const float dy = y - s.ay;
+    const float centre = s.ax + dy * s.xPerY;
+    Span outerSpan{centre - outer * s.overUy, centre + outer * s.overUy};
+    Span innerSpan{centre - inner * s.overUy, centre + inner * s.overUy};
+    if (!tiny(s.ux)) {
+        const float start = s.ax - dy * s.tPerX;
+        const float end = start + s.length * s.overUx;
+        const Span along{std::min(start, end), std::max(start, end)};
+        outerSpan = meet(outerSpan, along);
+        innerSpan = meet(innerSpan, along);
+    }
+    return {outerSpan, innerSpan};
+}
+
 void paintSegment(const Segment &s, const Rows &rows, int top, int bottom) {
     const float outer = rows.radius + 0.5f;
     const float inner = rows.radius - 0.5f;
+    const bool plain = !s.cut && !tiny(s.uy) && s.roundStart && s.roundEnd;
     for (int y = top; y < bottom; ++y) {
         const float centre = float(y + rows.top) + 0.5f;
-        const auto [first, end] = columns(reach(s, outer, s.outerFrom, s.outerTo, centre), rows);
+        Span outerSpan;
+        Span innerSpan;
+        const float fromStart = centre - s.ay;
+        const float fromEnd = centre - s.by;
+        if (plain && (fromStart < 0) != (fromEnd < 0) && std::abs(fromStart) >= outer &&
+            std::abs(fromEnd) >= outer) {
+            std::tie(outerSpan, innerSpan) = besideSpans(s, outer, inner, centre);
+        } else {
+            outerSpan = reach(s, outer, s.outerFrom, s.outerTo, centre);
+            innerSpan = s.cut ? kNowhere : reach(s, inner, s.innerFrom, s.innerTo, centre);
+        }
+        const auto [first, end] = columns(outerSpan, rows);
         if (first >= end)
             continue;
-        auto [fullFirst, fullEnd] =
-            s.cut ? std::pair(end, end)
-                  : columns(reach(s, inner, s.innerFrom, s.innerTo, centre), rows);
+        auto [fullFirst, fullEnd] = columns(innerSpan, rows);
         fullFirst = std::clamp(fullFirst, first, end);
         fullEnd = std::clamp(fullEnd, fullFirst, end);
         uchar *row = rows.bits + y * rows.stride;
@@ -290,6 +323,8 @@ QImage paint(const Stroke &stroke, QRect area) {
     for (qsizetype i = 0; i < count; ++i)
         segments.push_back(segment(stroke.points[i] - origin, stroke.points[i + 1] - origin,
                                    !stroke.flatEnds || i > 0, !stroke.flatEnds || i < count - 1));
+    for (size_t i = 0; i + 1 < segments.size(); ++i)
+        segments[i].endDisc = false;
     if (stroke.flatEnds)
         cutEnds(segments, stroke, origin);
 
