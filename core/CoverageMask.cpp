@@ -160,6 +160,12 @@ float share(float cover) {
     return std::min(std::max(cover, 0.0f), 1.0f);
 }
 
+// A share as a byte, to the nearest step: a share is never negative, so
+// adding a half and truncating rounds, without a call into the C library.
+uchar level(float share) {
+    return uchar(share * 255 + 0.5f); // NOLINT(bugprone-incorrect-roundings): never negative
+}
+
 // Pixels [from, to) of row `y`, each by its distance to the segment; `row`
 // starts at column `left`. Where all of them lie beside the segment rather
 // than past an end, the distance is the one across it, linear in x.
@@ -173,7 +179,7 @@ void paintEdge(const Segment &s, float outer, float y, uchar *row, int left, int
         for (int x = from; x < to; ++x) {
             const float across = dy * s.ux - (float(x) + 0.5f - s.ax) * s.uy;
             const float cover = share(outer - std::abs(across));
-            row[x - left] = std::max(row[x - left], uchar(cover * 255 + 0.5f));
+            row[x - left] = std::max(row[x - left], level(cover));
         }
         return;
     }
@@ -187,7 +193,7 @@ void paintEdge(const Segment &s, float outer, float y, uchar *row, int left, int
         float cover = share(outer - distance);
         cover *= share(dx * s.cuts[0].x + dy * s.cuts[0].y + s.cuts[0].c);
         cover *= share(dx * s.cuts[1].x + dy * s.cuts[1].y + s.cuts[1].c);
-        row[x - left] = std::max(row[x - left], uchar(cover * 255 + 0.5f));
+        row[x - left] = std::max(row[x - left], level(cover));
     }
 }
 
