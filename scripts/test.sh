@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Stillmark and runs every test, the window and clipboard ones on a
-# private X display (scripts/test-display.sh).
+# private X display (scripts/test-display.sh), then the ones labelled wayland
+# in a private headless sway session (scripts/test-wayland.sh; skipped, with
+# a line saying why, where its packages are missing).
 #   scripts/test.sh [--sanitize]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,4 +12,15 @@ build=$("$root/scripts/build.sh" "$@" | tail -n 1)
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
-"$root/scripts/test-display.sh" ctest --test-dir "$build" --output-on-failure --timeout 300
+"$root/scripts/test-display.sh" ctest --test-dir "$build" --output-on-failure --timeout 300 \
+    --label-exclude wayland
+# Run as root, the session's user writes ctest's log under Testing.
+status=0
+STILLMARK_WAYLAND_WRITABLE="$build/Testing" "$root/scripts/test-wayland.sh" \
+    ctest --test-dir "$build" --output-on-failure --timeout 300 --label-regex wayland ||
+    status=$?
+if ((status == 77)); then
+    echo "test.sh: the Wayland tests were skipped (see the line above)" >&2
+elif ((status != 0)); then
+    exit "$status"
+fi

@@ -152,8 +152,22 @@ TEST(PolylineStroke, OrdinaryStrokesPaintExactlyAsOnePath) {
     }
 }
 
-// Long enough to be painted in parts: where the stroke does not run over
-// itself it is the one path's, but for a few edge pixels where parts meet.
+// Our rasteriser shades an edge pixel by the distance of its centre to the
+// line, Qt by its own estimate of the share of the pixel inside: on straight
+// edges the two differ by at most this many steps in any channel of a fully
+// opaque colour (a translucent one by its alpha's share of that).
+constexpr int kEdgeShades = 34;
+// On the nearly level edges of many short segments, as at the top of a
+// spiral, Qt shades some pixels whole that the stroke covers by only 62%.
+constexpr int kCurvedEdgeShades = 120;
+
+int shades(const Annotation &mark, int opaque) {
+    return int(std::ceil(opaque * qAlpha(fullInk(mark)) / 255.0));
+}
+
+// Long enough for our own rasteriser: where the stroke does not run over
+// itself it is the one path's in every pixel the line covers fully, and
+// close to it at its edges.
 TEST(PolylineStroke, LongStrokeWithoutOverlapsMatchesOnePath) {
     for (DrawingTool tool : {DrawingTool::pen, DrawingTool::marker}) {
         SCOPED_TRACE(rawValue(tool).toStdString());
@@ -164,9 +178,87 @@ TEST(PolylineStroke, LongStrokeWithoutOverlapsMatchesOnePath) {
         ASSERT_GT(count(reference, full), 1000);
         const Difference difference = compare(paint(mark, false), reference, full);
         EXPECT_EQ(difference.inBody, 0);
-        // Parts of at most 64 segments; a few edge pixels differ where two meet.
-        EXPECT_LT(difference.pixels, 10 * mark.points.size() / 64);
-        EXPECT_LE(difference.largest, 64);
+        EXPECT_LE(difference.largest, shades(mark, kCurvedEdgeShades));
+    }
+}
+
+QList<QPointF> straight(QPointF from, QPointF to, int count) {
+    QList<QPointF> points;
+    for (int i = 0; i < count; ++i)
+        points << from + (to - from) * (double(i) / (count - 1));
+    return points;
+}
+
+// A straight line cut into many segments is the line, however it is cut:
+// the same pixels for any number of points, no trace of where segments
+// meet, and within a few steps of Qt's stroke of the line as one segment,
+// round ends for the pen and square ones for the marker.
+TEST(PolylineStroke, LineInManySegmentsIsTheLine) {
+    struct Row {
+        const char *name;
+        QPointF from;
+        QPointF to;
+    };
+    const Row rows[] = {
+        {"across", {40, 150.3}, {260, 150.3}}, {"down", {150.5, 30}, {150.5, 270}},
+        {"diagonal", {40, 40}, {260, 260}},    {"shallow", {30.2, 200}, {270, 137.6}},
+        {"steep", {120, 20}, {190.7, 280}},
+    };
+    for (DrawingTool tool : {DrawingTool::pen, DrawingTool::marker}) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(rawValue(tool).toStdString() + " " + row.name);
+            const double width = tool == DrawingTool::pen ? 5 : 2;
+            const Annotation twoPoints(tool, {row.from, row.to}, kRed, width);
+            const Annotation coarse(tool, straight(row.from, row.to, 1500), kRed, width);
+            const Annotation fine(tool, straight(row.from, row.to, 2333), kRed, width);
+            const QImage reference = paint(twoPoints, true, {300, 300}, 2);
+            const QImage image = paint(coarse, false, {300, 300}, 2);
+            EXPECT_EQ(image, paint(fine, false, {300, 300}, 2));
+            const Difference difference = compare(image, reference, fullInk(coarse));
+            EXPECT_EQ(difference.inBody, 0);
+            EXPECT_LE(difference.largest, shades(coarse, kEdgeShades));
+        }
+    }
+}
+
+// The marker's ends are cut square through its end points, the pen's are
+// round: a pixel just past the end is empty for one, inked for the other.
+TEST(PolylineStroke, MarkerEndsSquarePenEndsRound) {
+    for (DrawingTool tool : {DrawingTool::pen, DrawingTool::marker}) {
+        SCOPED_TRACE(rawValue(tool).toStdString());
+        const bool marker = tool == DrawingTool::marker;
+        const Annotation mark(tool, straight({50, 150}, {250, 150}, 1200), kRed, marker ? 2 : 14);
+        const QImage image = paint(mark, false);
+        const QRgb full = fullInk(mark);
+        for (int y = 145; y < 155; ++y) {
+            SCOPED_TRACE(y);
+            EXPECT_EQ(image.pixel(50, y), full);
+            EXPECT_EQ(image.pixel(249, y), full);
+            EXPECT_EQ(image.pixel(48, y), marker ? 0 : full);
+            EXPECT_EQ(image.pixel(251, y), marker ? 0 : full);
+        }
+    }
+}
+
+// Pixels on the device come out the same whether the rest of the stroke
+// lies on the device too or off it, even far off.
+TEST(PolylineStroke, StrokePartlyOffTheDeviceKeepsItsPixels) {
+    QList<QPointF> points;
+    for (const QPointF &point : spiral(3000, 5))
+        points << point - QPointF(100, 60);
+    points.insert(1500, QPointF(5000, -3000));
+    for (DrawingTool tool : {DrawingTool::pen, DrawingTool::marker}) {
+        SCOPED_TRACE(rawValue(tool).toStdString());
+        const Annotation mark(tool, points, kRed, 3);
+        const QImage partly = paint(mark, false);
+        QImage whole = blank({600, 600});
+        {
+            QPainter painter(&whole);
+            painter.translate(200, 200);
+            mark.draw(painter);
+        }
+        EXPECT_EQ(partly, whole.copy(200, 200, 300, 300));
+        EXPECT_GT(count(partly, fullInk(mark)), 1000);
     }
 }
 
