@@ -17,8 +17,9 @@ QPointer<OverlayWindow> keyboardHolder;
 
 } // namespace
 
-OverlayWindow::OverlayWindow(QScreen *screen)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+OverlayWindow::OverlayWindow(QScreen *screen, Placement placement)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_placement(placement) {
     setWindowTitle(titlePrefix + screen->name());
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -29,10 +30,25 @@ OverlayWindow::OverlayWindow(QScreen *screen)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    setScreen(screen);
-    setGeometry(screen->geometry());
-    create();
+    if (placement == Placement::geometry) {
+        setScreen(screen);
+        setGeometry(screen->geometry());
+        create();
+    } else {
+        // Only a native window can be given an output: set on the widget
+        // before that, the screen is lost and every overlay opens on the first.
+        resize(screen->size());
+        create();
+        windowHandle()->setScreen(screen);
+    }
     windowHandle()->installEventFilter(this);
+}
+
+void OverlayWindow::cover() {
+    if (m_placement == Placement::geometry)
+        show();
+    else
+        showFullScreen();
 }
 
 OverlayWindow::~OverlayWindow() {

@@ -16,7 +16,13 @@ class OverlayWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit OverlayWindow(QScreen *screen);
+    // How the window comes to cover its screen. Where the window system
+    // honours our geometry, the window simply takes the screen's; a Wayland
+    // compositor places windows itself, so there the native window is put on
+    // the screen's output and asks to be full screen on it.
+    enum class Placement { geometry, fullScreenOnOutput };
+
+    explicit OverlayWindow(QScreen *screen, Placement placement = Placement::geometry);
     ~OverlayWindow() override;
 
     static inline const QString titlePrefix = QStringLiteral("Stillmark · ");
@@ -24,6 +30,9 @@ public:
     CanvasView *canvas() const { return m_canvas; }
     // Makes `canvas` the window's content; the window owns it from now on.
     void setCanvas(CanvasView *canvas);
+
+    // Shows the window over its screen.
+    void cover();
 
     // Brings the window to the front with the keyboard focus; it keeps the
     // keyboard until another overlay takes it or the window is hidden.
@@ -36,4 +45,5 @@ protected:
 
 private:
     QPointer<CanvasView> m_canvas;
+    Placement m_placement;
 };

@@ -73,11 +73,14 @@ void CaptureController::present(const QList<Shot> &shots) {
                                              m_toolbar->setVisible(selected);
                                      });
 
-    const QPoint pointer = QCursor::pos();
-    CanvasView *candidate = nullptr;
-    QScreen *candidateScreen = nullptr;
+    const auto placement = Platform::placesOwnWindows()
+                               ? OverlayWindow::Placement::geometry
+                               : OverlayWindow::Placement::fullScreenOnOutput;
+    const std::optional<QPoint> pointer =
+        Platform::pointerKnownBeforeEnter() ? std::optional<QPoint>(QCursor::pos()) : std::nullopt;
+    QList<QRect> frames;
     for (const auto &[screen, image] : shots) {
-        auto *window = new OverlayWindow(screen);
+        auto *window = new OverlayWindow(screen, placement);
         auto *canvas = new CanvasView(image, *m_editor);
         QPointer<CanvasView> weakCanvas(canvas);
         QPointer<QScreen> weakScreen(screen);
@@ -88,12 +91,13 @@ void CaptureController::present(const QList<Shot> &shots) {
         };
         window->setCanvas(canvas);
         m_windows.append(window);
-        window->show();
-        if (!candidate || screen->geometry().contains(pointer)) {
-            candidate = canvas;
-            candidateScreen = screen;
-        }
+        window->cover();
+        frames.append(screen->geometry());
     }
+    m_activeScreen.emplace(frames, pointer);
+    const int first = m_activeScreen->initial();
+    CanvasView *candidate = m_windows[first]->canvas();
+    QScreen *candidateScreen = shots[first].first;
 
     installCaptureInput();
     activate(candidate, candidateScreen);
@@ -186,6 +190,8 @@ bool CaptureController::anyWindowVisible() const {
 // own Escape and closes alone; the next Escape closes the capture.
 bool CaptureController::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Enter || type == QEvent::MouseMove || type == QEvent::MouseButtonPress)
+        pointerArrived(watched, type == QEvent::MouseButtonPress);
     if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
         return false;
     if (!anyWindowVisible() || QApplication::activeModalWidget())
@@ -205,6 +211,19 @@ bool CaptureController::eventFilter(QObject *watched, QEvent *event) {
     return true;
 }
 
+// Where the pointer's place was unknown at the start, the overlay under it
+// becomes the active one until the first press.
+void CaptureController::pointerArrived(QObject *watched, bool pressed) {
+    auto *widget = qobject_cast<QWidget *>(watched);
+    auto *window = widget ? qobject_cast<OverlayWindow *>(widget->window()) : nullptr;
+    const qsizetype index = window ? m_windows.indexOf(window) : -1;
+    if (index < 0 || !m_activeScreen)
+        return;
+    const std::optional<int> arrived = m_activeScreen->pointerAt(int(index), pressed);
+    if (arrived && m_windows[*arrived]->canvas() != m_activeCanvas)
+        activate(m_windows[*arrived]->canvas(), m_windows[*arrived]->screen());
+}
+
 void CaptureController::close() {
     const bool wasOpen = isOpen();
     removeCaptureInput();
@@ -218,6 +237,7 @@ void CaptureController::close() {
         window->deleteLater();
     }
     m_activeCanvas = nullptr;
+    m_activeScreen.reset();
     // The canvases still hold the state until their windows are gone.
     if (m_editor)
         m_editor.release()->deleteLater();
@@ -242,6 +262,6 @@ void CaptureController::showError(const QString &title, const QString &descripti
 
 void CaptureController::restore() {
     for (OverlayWindow *window : std::as_const(m_windows))
-        window->show();
+        window->cover();
     focusActiveCanvas();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActiveScreen.h"
 #include "CanvasView.h"
 #include "CaptureSettings.h"
 #include "ExportDestination.h"
@@ -94,6 +95,7 @@ private:
     void hideWindows();
     void activate(CanvasView *canvas, QScreen *screen);
     void installCaptureInput();
+    void pointerArrived(QObject *watched, bool pressed);
     void removeCaptureInput();
     void wireEditor();
     void focusActiveCanvas();
@@ -107,6 +109,7 @@ private:
     QList<OverlayWindow *> m_windows;
     QPointer<ToolbarView> m_toolbar;
     QPointer<CanvasView> m_activeCanvas;
+    std::optional<ActiveScreen> m_activeScreen;
     std::unique_ptr<EditorState> m_editor;
     QMetaObject::Connection m_selectionObservation;
     QMetaObject::Connection m_activationObserver;

@@ -22,6 +22,9 @@ public:
         State state = State::unavailable;
         // Why the key cannot be had, in the user's words; empty otherwise.
         QString reason;
+        // The desktop leaves the key to the user, who binds the command
+        // `stillmark capture` in its keyboard settings; `reason` says so.
+        bool bindByHand = false;
         // The platform's own code for a refusal (X11: 10, BadAccess), for logs and tests.
         int code = 0;
 

@@ -15,6 +15,11 @@ Backend backend() {
     if (forced == "x11" || (forced.isEmpty() && QGuiApplication::platformName() == u"xcb"))
         return Backend::x11;
 #endif
+#ifdef STILLMARK_WAYLAND
+    if (forced == "wayland" ||
+        (forced.isEmpty() && QGuiApplication::platformName().startsWith(u"wayland")))
+        return Backend::wayland;
+#endif
     return Backend::none;
 }
 
@@ -59,17 +64,28 @@ Qt::WindowFlags noticeWindowFlags() {
     return flags;
 }
 
+bool placesOwnWindows() {
+    return backend() != Backend::wayland;
+}
+
+bool pointerKnownBeforeEnter() {
+    return backend() != Backend::wayland;
+}
+
 int topInset(const QScreen &) {
     return 0; // no display here has a camera housing
 }
 
 GlobalShortcut::Grabbed grabHotKey([[maybe_unused]] GlobalShortcut::Pressed pressed,
                                    [[maybe_unused]] const GlobalShortcut::Settled &settled) {
-    // No platform built here answers later yet: `settled` waits for one that does.
     switch (backend()) {
 #ifdef STILLMARK_X11
     case Backend::x11:
         return X11Platform::grabHotKey(std::move(pressed));
+#endif
+#ifdef STILLMARK_WAYLAND
+    case Backend::wayland:
+        return WaylandPlatform::grabHotKey(std::move(pressed), settled);
 #endif
     default:
         return NullPlatform::grabHotKey();

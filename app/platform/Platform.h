@@ -19,7 +19,7 @@
 // implementation for gets null services that fail with a clear message.
 namespace Platform {
 
-enum class Backend { none, x11 };
+enum class Backend { none, x11, wayland };
 
 // The backend for this process: the override, else Qt's running platform.
 Backend backend();
@@ -39,6 +39,14 @@ Qt::WindowFlags noticeWindowFlags();
 // The points at the top of `screen` that nothing of ours may cover (a
 // camera housing cut into the display).
 int topInset(const QScreen &screen);
+
+// Whether a window of ours lands where its geometry says (X11). A Wayland
+// compositor places windows itself: an overlay can only name its output and
+// ask to be full screen there.
+bool placesOwnWindows();
+// Whether QCursor::pos() tells where the pointer is before it has entered
+// one of our windows; on Wayland nothing is known until then.
+bool pointerKnownBeforeEnter();
 
 // Asks for Ctrl+Shift+1; `pressed` runs for each press, `settled` once for
 // an answer that was still pending.

@@ -20,6 +20,14 @@ constexpr int kTrayIconSize = 22;
 // freed goes back to the system.
 constexpr int kReleaseAfterMs = 1000;
 
+// Where the desktop leaves the key to the user, its reason tells them how to
+// bind it; otherwise the key is held elsewhere.
+QString shortcutWarning(const GlobalShortcut::Registration &registration) {
+    if (!registration.failed())
+        return {};
+    return registration.bindByHand ? registration.reason : HomeView::shortcutInUse;
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(CaptureSettings &settings, Dialogs &dialogs, UrlOpener openUrl,
@@ -52,9 +60,14 @@ void AppDelegate::start() {
         if (self)
             self->startCapture();
     };
+    // A desktop that answers later may still refuse: the home window, already
+    // up by then, says so at once.
     m_shortcut.onRegistration = [self](const GlobalShortcut::Registration &registration) {
-        if (self)
-            self->m_shortcutFailed = registration.failed();
+        if (!self)
+            return;
+        self->m_shortcutFailed = registration.failed();
+        if (self->m_home)
+            self->m_home->setShortcutWarning(shortcutWarning(registration));
     };
     m_shortcutFailed = m_shortcut.registerShortcut().failed();
 
@@ -109,7 +122,8 @@ void AppDelegate::showHome() {
     if (!m_home) {
         ScreenGrabber &grabber = m_captureController.grabber();
         m_home = std::make_unique<HomeView>(
-            m_settings, [&grabber] { return grabber.hasPermission(); }, m_shortcutFailed);
+            m_settings, [&grabber] { return grabber.hasPermission(); }, false);
+        m_home->setShortcutWarning(shortcutWarning(m_shortcut.registration()));
         QPointer<AppDelegate> self(this);
         m_home->capture = [self] {
             if (self)

@@ -23,6 +23,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Home;
 
@@ -67,10 +68,7 @@ HomeView::HomeView(CaptureSettings &settings, std::function<bool()> hasPermissio
     layout->addLayout(actions(shortcutError));
 
     refresh();
-    // The height follows the content at the fixed width; the user resizes nothing.
-    m_content->setFixedSize(kWidth, layout->hasHeightForWidth()
-                                        ? layout->totalHeightForWidth(kWidth)
-                                        : layout->totalSizeHint().height());
+    sizeContent();
 
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -91,6 +89,53 @@ HomeView::HomeView(CaptureSettings &settings, std::function<bool()> hasPermissio
 }
 
 HomeView::~HomeView() = default;
+
+// The height follows the content at the fixed width; the user resizes nothing.
+void HomeView::sizeContent() {
+    QLayout *layout = m_content->layout();
+    layout->activate();
+    m_content->setFixedSize(kWidth, layout->hasHeightForWidth()
+                                        ? layout->totalHeightForWidth(kWidth)
+                                        : layout->totalSizeHint().height());
+}
+
+void HomeView::setShortcutWarning(const QString &text) {
+    if (text.isEmpty() == !m_shortcutWarning &&
+        (!m_shortcutWarning || m_shortcutWarningText->text() == text))
+        return;
+    if (text.isEmpty()) {
+        delete std::exchange(m_shortcutWarning, nullptr);
+        m_shortcutWarningText = nullptr;
+    } else if (m_shortcutWarning) {
+        m_shortcutWarningText->setText(text);
+        m_shortcutWarningText->setWordWrap(text != shortcutInUse);
+    } else {
+        m_shortcutWarning = new QWidget;
+        m_shortcutWarning->setObjectName(QStringLiteral("shortcutWarning"));
+        auto *warningRow = new QHBoxLayout(m_shortcutWarning);
+        warningRow->setContentsMargins(0, 0, 0, 0);
+        warningRow->setSpacing(kRowSpacing / 2);
+        warningRow->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"),
+                                             HomeLook::symbolBox(11), Palette::orange),
+                              0, Qt::AlignTop);
+        m_shortcutWarningText = HomeLook::label(text, Typography::font(11), Palette::orange);
+        m_shortcutWarningText->setObjectName(QStringLiteral("shortcutWarningText"));
+        // A desktop's own explanation can be longer than the one line of ours.
+        m_shortcutWarningText->setWordWrap(text != shortcutInUse);
+        warningRow->addWidget(m_shortcutWarningText, 1);
+        m_actions->insertWidget(0, m_shortcutWarning);
+        // In a window already up, a new row would be shown only later, after
+        // the height below had been worked out without it.
+        m_shortcutWarning->show();
+    }
+    if (!m_scroll)
+        return; // still being built: sized once at the end
+    sizeContent();
+    if (m_screen)
+        fit();
+    else
+        setFixedSize(m_content->size());
+}
 
 void HomeView::placeOn(QScreen *screen) {
     m_screen = screen;
@@ -187,21 +232,9 @@ QWidget *HomeView::settingsCard() {
 QLayout *HomeView::actions(bool shortcutError) {
     auto *layout = new QVBoxLayout;
     layout->setSpacing(11);
-
-    if (shortcutError) {
-        auto *warning = new QWidget;
-        warning->setObjectName(QStringLiteral("shortcutWarning"));
-        auto *warningRow = new QHBoxLayout(warning);
-        warningRow->setContentsMargins(0, 0, 0, 0);
-        warningRow->setSpacing(kRowSpacing / 2);
-        warningRow->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"),
-                                             HomeLook::symbolBox(11), Palette::orange));
-        warningRow->addWidget(HomeLook::label(
-            QStringLiteral("O atalho já está em uso. Libere Ctrl + Shift + 1 em outro app."),
-            Typography::font(11), Palette::orange));
-        warningRow->addStretch(1);
-        layout->addWidget(warning);
-    }
+    m_actions = layout;
+    if (shortcutError)
+        setShortcutWarning(shortcutInUse);
 
     m_captureButton = new CaptureButton;
     m_captureButton->setObjectName(QStringLiteral("capture"));

@@ -12,6 +12,7 @@ class QLabel;
 class QScreen;
 class QScrollArea;
 class QTimer;
+class QVBoxLayout;
 
 namespace Home {
 class CaptureButton;
@@ -43,6 +44,13 @@ public:
     std::function<void()> openPermissions;
     std::function<void()> chooseFolder;
 
+    // The warning above the capture button: none when `text` is empty. A
+    // hot key that the desktop answers late may bring it after the window
+    // is up; the window grows to take it.
+    void setShortcutWarning(const QString &text);
+    static inline const QString shortcutInUse =
+        QStringLiteral("O atalho já está em uso. Libere Ctrl + Shift + 1 em outro app.");
+
     // Re-reads the two settings and the permission now.
     void refresh();
 
@@ -55,6 +63,7 @@ protected:
 
 private:
     void fit();
+    void sizeContent();
     QWidget *settingsCard();
     QLayout *actions(bool shortcutError);
 
@@ -65,6 +74,9 @@ private:
     Home::CaptureButton *m_captureButton = nullptr;
     Home::SymbolView *m_permissionSymbol = nullptr;
     QLabel *m_permissionText = nullptr;
+    QVBoxLayout *m_actions = nullptr;
+    QWidget *m_shortcutWarning = nullptr;
+    QLabel *m_shortcutWarningText = nullptr;
     QAbstractButton *m_permissionSettings = nullptr;
     QTimer *m_timer = nullptr;
     QWidget *m_content = nullptr;

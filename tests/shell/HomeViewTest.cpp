@@ -137,6 +137,41 @@ TEST_F(HomeViewTest, ShowsEveryTextInOrder) {
     }
 }
 
+// A desktop that answers for the hot key only after the window is up: its
+// explanation appears above the capture button, whole, inside the width, and
+// the window grows to show it.
+TEST_F(HomeViewTest, AShortcutWarningArrivingLaterIsShownWhole) {
+    const auto view = makeView(false);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    const int before = view->height();
+    const QString reason = QStringLiteral(
+        "Este ambiente não oferece atalhos globais aos aplicativos. Nas configurações de teclado "
+        "do ambiente, associe Ctrl + Shift + 1 ao comando stillmark capture (a ação “Capturar "
+        "tela” do Stillmark).");
+    view->setShortcutWarning(reason);
+
+    auto *warning = part<QWidget>(*view, "shortcutWarning");
+    auto *text = part<QLabel>(*view, "shortcutWarningText");
+    ASSERT_TRUE(warning && text);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return warning->isVisible(); }));
+    EXPECT_EQ(text->text(), reason);
+    const QWidget *content = part<QWidget>(*view, "content");
+    const QRect inContent(text->mapTo(content, QPoint(0, 0)), text->size());
+    EXPECT_LE(inContent.right(), content->width() - 32);
+    // Several lines, each of them shown.
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_GT(text->height(), 2 * text->fontMetrics().height());
+    EXPECT_GT(view->height(), before);
+    // The warning comes first among the actions, above the capture button.
+    EXPECT_LT(warning->mapTo(content, QPoint(0, 0)).y(),
+              part<QWidget>(*view, "capture")->mapTo(content, QPoint(0, 0)).y());
+
+    view->setShortcutWarning(QString());
+    EXPECT_EQ(view->findChild<QWidget *>(QStringLiteral("shortcutWarning")), nullptr);
+    EXPECT_EQ(view->height(), before);
+}
+
 TEST_F(HomeViewTest, PaintsOnlyKnownSymbols) {
     permission = false;
     const auto view = makeView(true);
