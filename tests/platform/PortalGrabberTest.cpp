@@ -70,7 +70,8 @@ public:
         std::optional<ScreenGrabber::Result> result;
         grabber.grab(screens, [&](ScreenGrabber::Result r) { result = std::move(r); });
         EXPECT_FALSE(result) << "answered before the caller got back to its loop";
-        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
+        EXPECT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 20000))
+            << "no answer at all";
         return result ? *result : ScreenGrabber::Result(QString());
     }
 };
@@ -155,8 +156,9 @@ TEST_F(PortalGrabberTest, RefusalsSilenceAndAbsenceEachEndTheirOwnWay) {
             EXPECT_EQ(std::get<QString>(result), kNoAnswer);
             EXPECT_TRUE(grab->hasPermission());
         }
-        if (portal)
+        if (portal) {
             EXPECT_EQ(portal->requests.size(), 1);
+        }
         // The portal's late word on a request given up on changes nothing.
         QTest::qWait(50);
     }
@@ -167,8 +169,7 @@ TEST_F(PortalGrabberTest, ThePermissionStoresNoIsHeardWithoutWaitingForIt) {
     auto grab = grabber();
     EXPECT_TRUE(grab->hasPermission()) << "no store: the portal will ask";
     {
-        QDBusConnection connection = bus.connect();
-        FakePermissionStore store(connection);
+        FakePermissionStore store(bus.connect());
         store.entries = {{QStringLiteral("stillmark"), {QStringLiteral("no")}},
                          {QStringLiteral("other"), {QStringLiteral("yes")}}};
         QTRY_VERIFY(!grab->hasPermission());
@@ -180,9 +181,8 @@ TEST_F(PortalGrabberTest, ThePermissionStoresNoIsHeardWithoutWaitingForIt) {
         QTRY_VERIFY(grab->hasPermission());
         store.entries = {{QStringLiteral("stillmark"), {QStringLiteral("no")}}};
         QTRY_VERIFY(!grab->hasPermission());
-        connection.unregisterService(QStringLiteral("org.freedesktop.impl.portal.PermissionStore"));
     }
-    QTRY_VERIFY(grab->hasPermission()) << "the store went away: the portal will ask";
+    QTRY_VERIFY(grab->hasPermission()); // the store went away: the portal will ask
     QGuiApplication::setDesktopFileName(QString());
 }
 

@@ -11,6 +11,11 @@ FakeScreenshotPortal::FakeScreenshotPortal(QDBusConnection bus) : m_bus(bus) {
     m_bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
 }
 
+FakeScreenshotPortal::~FakeScreenshotPortal() {
+    m_bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    m_bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+}
+
 QDBusObjectPath FakeScreenshotPortal::Screenshot(const QString &, const QVariantMap &options) {
     requests << options;
     QString sender = message().service().mid(1);
@@ -33,11 +38,16 @@ QDBusObjectPath FakeScreenshotPortal::Screenshot(const QString &, const QVariant
     return QDBusObjectPath(path);
 }
 
-FakePermissionStore::FakePermissionStore(QDBusConnection bus) {
+FakePermissionStore::FakePermissionStore(QDBusConnection bus) : m_bus(bus) {
     qDBusRegisterMetaType<QMap<QString, QStringList>>();
-    bus.registerObject(QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"), this,
-                       QDBusConnection::ExportAllSlots);
-    bus.registerService(QStringLiteral("org.freedesktop.impl.portal.PermissionStore"));
+    m_bus.registerObject(QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"), this,
+                         QDBusConnection::ExportAllSlots);
+    m_bus.registerService(QStringLiteral("org.freedesktop.impl.portal.PermissionStore"));
+}
+
+FakePermissionStore::~FakePermissionStore() {
+    m_bus.unregisterService(QStringLiteral("org.freedesktop.impl.portal.PermissionStore"));
+    m_bus.unregisterObject(QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"));
 }
 
 QMap<QString, QStringList> FakePermissionStore::Lookup(const QString &table, const QString &id,

@@ -21,6 +21,7 @@ class FakeScreenshotPortal : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
 public:
     explicit FakeScreenshotPortal(QDBusConnection bus);
+    ~FakeScreenshotPortal() override; // gives the name up for the next stand-in
 
     // The code of the next Response, or none at all.
     std::optional<uint> code = 0;
@@ -43,11 +44,15 @@ class FakePermissionStore : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.PermissionStore")
 public:
     explicit FakePermissionStore(QDBusConnection bus);
+    ~FakePermissionStore() override;
 
     QMap<QString, QStringList> entries;
     int lookups = 0;
 
-public slots:
+private:
+    QDBusConnection m_bus;
+
+public slots: // NOLINT(readability-redundant-access-specifiers): Qt's slot section
     QMap<QString, QStringList> Lookup(const QString &table, const QString &id,
                                       QDBusVariant &data);
 };
