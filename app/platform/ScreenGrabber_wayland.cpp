@@ -10,6 +10,7 @@
 // after a bounded wait; a refusal ends it on the permission road.
 
 #include "Backends.h"
+#include "PortalResponse_wayland.h"
 #include "ScreenLayout.h"
 
 #include <QApplication>
@@ -113,17 +114,19 @@ private:
     QList<QPointer<QWidget>> m_hidden;
 };
 
-class WaylandScreenGrabber final : public QObject, public ScreenGrabber {
-    Q_OBJECT
+class WaylandScreenGrabber final : public ScreenGrabber {
 public:
     WaylandScreenGrabber(const QDBusConnection &bus, std::unique_ptr<HiddenWindows> own,
                          std::chrono::milliseconds timeout)
         : m_bus(bus), m_own(std::move(own)), m_timeout(timeout) {
         m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] {
             closeRequest();
             finish(noAnswer());
         });
+        m_receiver.received = [this](uint code, const QVariantMap &results) {
+            response(code, results);
+        };
         refreshPermission();
     }
 
@@ -173,7 +176,7 @@ public:
         ask();
     }
 
-private slots:
+private:
     void response(uint code, const QVariantMap &results) {
         if (!m_done || m_reading)
             return;
@@ -199,7 +202,6 @@ private slots:
         });
     }
 
-private:
     void ask() {
         static std::atomic<int> tokens{0};
         const QString token = QStringLiteral("stillmark%1").arg(++tokens);
@@ -209,9 +211,9 @@ private:
         call << QString() // no parent window to name
              << QVariantMap{{QStringLiteral("handle_token"), token},
                             {QStringLiteral("interactive"), false}};
-        auto *watcher =
-            new QDBusPendingCallWatcher(m_bus.asyncCall(call, int(m_timeout.count())), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, int(m_timeout.count())),
+                                                    &m_context);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_context,
                 [this, watcher, serial = m_serial] {
                     watcher->deleteLater();
                     if (serial == m_serial && m_done && !m_reading)
@@ -242,14 +244,14 @@ private:
 
     void subscribe(const QString &path) {
         m_request = path;
-        m_bus.connect(kPortal, path, kRequest, QStringLiteral("Response"), this,
+        m_bus.connect(kPortal, path, kRequest, QStringLiteral("Response"), &m_receiver,
                       SLOT(response(uint, QVariantMap)));
     }
 
     void unsubscribe() {
         if (m_request.isEmpty())
             return;
-        m_bus.disconnect(kPortal, m_request, kRequest, QStringLiteral("Response"), this,
+        m_bus.disconnect(kPortal, m_request, kRequest, QStringLiteral("Response"), &m_receiver,
                          SLOT(response(uint, QVariantMap)));
     }
 
@@ -325,8 +327,9 @@ private:
     QDBusConnection m_bus;
     std::unique_ptr<HiddenWindows> m_own; // none where our windows stay up
     const std::chrono::milliseconds m_timeout;
-    QTimer m_timer;
     mutable QObject m_context; // pending answers die with it
+    PortalResponse m_receiver;
+    QTimer m_timer;
     std::function<void(Result)> m_done;
     int m_serial = 0;
     QString m_request; // the path whose Response is listened for
@@ -354,5 +357,3 @@ std::unique_ptr<ScreenGrabber> WaylandPlatform::screenGrabber(const QDBusConnect
         own == ScreenGrabber::OwnWindows::hidden ? std::make_unique<HiddenWindows>() : nullptr,
         timeout);
 }
-
-#include "ScreenGrabber_wayland.moc"
