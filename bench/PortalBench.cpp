@@ -19,8 +19,8 @@ int main(int argc, char **argv) {
     }
     QGuiApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 5;
-    auto grabber = ScreenGrabber::create(ScreenGrabber::Transfer::shared,
-                                         ScreenGrabber::OwnWindows::leftUp);
+    auto grabber =
+        ScreenGrabber::create(ScreenGrabber::Transfer::shared, ScreenGrabber::OwnWindows::leftUp);
     std::printf("platform %s, %lld screens\n", qPrintable(QGuiApplication::platformName()),
                 static_cast<long long>(QGuiApplication::screens().size()));
     int done = 0;
@@ -38,7 +38,8 @@ int main(int argc, char **argv) {
             QString what;
             if (const auto *shots = std::get_if<QList<ScreenGrabber::Shot>>(&result)) {
                 for (const ScreenGrabber::Shot &shot : *shots)
-                    what += QStringLiteral(" %1x%2").arg(shot.image.width()).arg(shot.image.height());
+                    what +=
+                        QStringLiteral(" %1x%2").arg(shot.image.width()).arg(shot.image.height());
             } else if (const auto *problem = std::get_if<QString>(&result)) {
                 what = QStringLiteral(" error: ") + *problem;
                 ++failed;

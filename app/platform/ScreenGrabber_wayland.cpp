@@ -193,13 +193,13 @@ private:
             return;
         }
         m_reading = true;
-        m_worker = std::thread([this, file = uri.toLocalFile(), layout = m_layout,
-                                places = m_places] {
-            Images images = readLayout(file, layout, places);
-            QMetaObject::invokeMethod(
-                &m_context, [this, images = std::move(images)]() mutable { deliver(images); },
-                Qt::QueuedConnection);
-        });
+        m_worker =
+            std::thread([this, file = uri.toLocalFile(), layout = m_layout, places = m_places] {
+                Images images = readLayout(file, layout, places);
+                QMetaObject::invokeMethod(
+                    &m_context, [this, images = std::move(images)]() mutable { deliver(images); },
+                    Qt::QueuedConnection);
+            });
     }
 
     void ask() {
@@ -211,14 +211,14 @@ private:
         call << QString() // no parent window to name
              << QVariantMap{{QStringLiteral("handle_token"), token},
                             {QStringLiteral("interactive"), false}};
-        auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, int(m_timeout.count())),
-                                                    &m_context);
+        auto *watcher =
+            new QDBusPendingCallWatcher(m_bus.asyncCall(call, int(m_timeout.count())), &m_context);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_context,
-                [this, watcher, serial = m_serial] {
-                    watcher->deleteLater();
-                    if (serial == m_serial && m_done && !m_reading)
-                        called(QDBusPendingReply<QDBusObjectPath>(*watcher));
-                });
+                         [this, watcher, serial = m_serial] {
+                             watcher->deleteLater();
+                             if (serial == m_serial && m_done && !m_reading)
+                                 called(QDBusPendingReply<QDBusObjectPath>(*watcher));
+                         });
         m_timer.start(m_timeout);
     }
 
@@ -259,9 +259,9 @@ private:
     void closeRequest() {
         if (m_request.isEmpty() || m_reading)
             return;
-        m_bus.call(QDBusMessage::createMethodCall(kPortal, m_request, kRequest,
-                                                  QStringLiteral("Close")),
-                   QDBus::NoBlock);
+        m_bus.call(
+            QDBusMessage::createMethodCall(kPortal, m_request, kRequest, QStringLiteral("Close")),
+            QDBus::NoBlock);
     }
 
     // The permission store's word for this application: "no" once the user
@@ -271,23 +271,22 @@ private:
         if (app.isEmpty() || m_lookingUp || !m_bus.isConnected())
             return;
         m_lookingUp = true;
-        QDBusMessage call = QDBusMessage::createMethodCall(kStore, kStorePath, kStore,
-                                                           QStringLiteral("Lookup"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kStore, kStorePath, kStore, QStringLiteral("Lookup"));
         call << QStringLiteral("screenshot") << QStringLiteral("screenshot");
         auto *watcher =
             new QDBusPendingCallWatcher(m_bus.asyncCall(call, int(m_timeout.count())), &m_context);
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_context,
-                         [this, watcher, app] {
-                             watcher->deleteLater();
-                             m_lookingUp = false;
-                             const QDBusMessage reply = watcher->reply();
-                             const QVariantList values = reply.arguments();
-                             const auto entries =
-                                 reply.type() == QDBusMessage::ReplyMessage && !values.isEmpty()
-                                     ? qdbus_cast<QMap<QString, QStringList>>(values.first())
-                                     : QMap<QString, QStringList>();
-                             m_storeAllows = !entries.value(app).contains(u"no");
-                         });
+        QObject::connect(
+            watcher, &QDBusPendingCallWatcher::finished, &m_context, [this, watcher, app] {
+                watcher->deleteLater();
+                m_lookingUp = false;
+                const QDBusMessage reply = watcher->reply();
+                const QVariantList values = reply.arguments();
+                const auto entries = reply.type() == QDBusMessage::ReplyMessage && !values.isEmpty()
+                                         ? qdbus_cast<QMap<QString, QStringList>>(values.first())
+                                         : QMap<QString, QStringList>();
+                m_storeAllows = !entries.value(app).contains(u"no");
+            });
     }
 
     void post(Result result) {
@@ -353,7 +352,6 @@ std::unique_ptr<ScreenGrabber> WaylandPlatform::screenGrabber(const QDBusConnect
                                                               ScreenGrabber::OwnWindows own,
                                                               std::chrono::milliseconds timeout) {
     return std::make_unique<WaylandScreenGrabber>(
-        bus,
-        own == ScreenGrabber::OwnWindows::hidden ? std::make_unique<HiddenWindows>() : nullptr,
+        bus, own == ScreenGrabber::OwnWindows::hidden ? std::make_unique<HiddenWindows>() : nullptr,
         timeout);
 }

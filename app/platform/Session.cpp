@@ -69,8 +69,7 @@ std::variant<Session, QString> chooseSession(const QProcessEnvironment &environm
 }
 
 std::optional<QString> prepareSession() {
-    std::variant<Session, QString> chosen =
-        chooseSession(QProcessEnvironment::systemEnvironment());
+    std::variant<Session, QString> chosen = chooseSession(QProcessEnvironment::systemEnvironment());
     if (const QString *none = std::get_if<QString>(&chosen))
         return *none;
     qputenv("QT_QPA_PLATFORM", std::get<Session>(chosen).qtPlatform);

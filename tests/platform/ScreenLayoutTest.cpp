@@ -64,7 +64,8 @@ TEST(ScreenLayout, EachScreenComesOutAtItsOwnDevicePixels) {
         const QList<QColor> colours{red, blue};
         const QImage picture = layoutPicture(c.layout, c.scale, c.places, colours, green);
         const auto cut = ScreenLayout::cut(picture, c.layout, c.places);
-        ASSERT_TRUE(std::holds_alternative<QList<QImage>>(cut)) << std::get<QString>(cut).toStdString();
+        ASSERT_TRUE(std::holds_alternative<QList<QImage>>(cut))
+            << std::get<QString>(cut).toStdString();
         const QList<QImage> &parts = std::get<QList<QImage>>(cut);
         ASSERT_EQ(parts.size(), c.places.size());
         for (qsizetype i = 0; i < parts.size(); ++i) {

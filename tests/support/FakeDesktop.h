@@ -53,8 +53,7 @@ private:
     QDBusConnection m_bus;
 
 public slots: // NOLINT(readability-redundant-access-specifiers): Qt's slot section
-    QMap<QString, QStringList> Lookup(const QString &table, const QString &id,
-                                      QDBusVariant &data);
+    QMap<QString, QStringList> Lookup(const QString &table, const QString &id, QDBusVariant &data);
 };
 
 class FakeNotifications : public QObject {
