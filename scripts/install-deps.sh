@@ -9,6 +9,7 @@ packages=(
     qt6-svg-dev qt6-translations-l10n
     libdeflate-dev zlib1g-dev
     libxcb1-dev libxcb-shm0-dev libxcb-keysyms1-dev libx11-dev
+    qt6-wayland dbus
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core
     xvfb xauth openbox trayer xdotool xclip x11-xserver-utils x11-utils python3

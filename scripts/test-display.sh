@@ -141,7 +141,7 @@ mkdir -m 700 "$work_dir/runtime" "$work_dir/openbox" "$work_dir/cache" || die "c
 export XAUTHORITY=$work_dir/Xauthority
 export XDG_RUNTIME_DIR=$work_dir/runtime
 export XDG_SESSION_TYPE=x11
-unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER DISPLAY
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE STILLMARK_SESSION DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER DISPLAY
 
 cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 [[ ${#cookie} -eq 32 ]] || die "cannot read a random cookie"

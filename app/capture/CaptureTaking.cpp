@@ -32,7 +32,12 @@ void CaptureController::capture() {
 }
 
 void CaptureController::taken(ScreenGrabber::Result result) {
-    if (const QString *error = std::get_if<QString>(&result)) {
+    if (std::holds_alternative<ScreenGrabber::Refused>(result)) {
+        // Turned down at the grab itself: the same road as a permission
+        // known to be missing beforehand, without asking again at once.
+        if (onPermissionRequired)
+            onPermissionRequired();
+    } else if (const QString *error = std::get_if<QString>(&result)) {
         showError(kTakeFailed, *error);
     } else {
         QList<Shot> shots;

@@ -1,31 +1,42 @@
 #pragma once
 
+#include "DesktopNotice.h"
 #include "GlobalShortcut.h"
 #include "ScreenGrabber.h"
 #include "WindowFocus.h"
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
-#include <optional>
+
+class QDBusConnection;
 
 // What each platform's files provide to the picker in Platform.cpp.
 
 namespace X11Platform {
-std::optional<QString> prepareSession();
 std::unique_ptr<ScreenGrabber> screenGrabber(ScreenGrabber::Transfer transfer,
                                              ScreenGrabber::OwnWindows own);
 std::unique_ptr<WindowFocus> windowFocus();
 GlobalShortcut::Grabbed grabHotKey(GlobalShortcut::Pressed pressed);
 } // namespace X11Platform
 
-#ifdef STILLMARK_WAYLAND
+// Through the desktop portal and the desktop's notices on the session bus.
 namespace WaylandPlatform {
+// The longest wait for the portal before it counts as not there.
+inline constexpr std::chrono::milliseconds kPortalTimeout{10000};
+
+std::unique_ptr<ScreenGrabber> screenGrabber(ScreenGrabber::OwnWindows own);
+std::unique_ptr<DesktopNotice> desktopNotice();
+// The same on a bus of the caller's (tests bring a private one).
+std::unique_ptr<ScreenGrabber> screenGrabber(const QDBusConnection &bus,
+                                             ScreenGrabber::OwnWindows own,
+                                             std::chrono::milliseconds timeout = kPortalTimeout);
+std::unique_ptr<DesktopNotice> desktopNotice(const QDBusConnection &bus);
 // The hot key through the desktop portal on the session bus; always pending at first.
 GlobalShortcut::Grabbed grabHotKey(GlobalShortcut::Pressed pressed,
                                    GlobalShortcut::Settled settled);
 } // namespace WaylandPlatform
-#endif
 
 // For a display system we have nothing for: every service fails cleanly.
 namespace NullPlatform {

@@ -11,24 +11,16 @@ Backend backend() {
     const QByteArray forced = qgetenv("STILLMARK_PLATFORM");
     if (forced == "none")
         return Backend::none;
+    const QString running = QGuiApplication::platformName();
 #ifdef STILLMARK_X11
-    if (forced == "x11" || (forced.isEmpty() && QGuiApplication::platformName() == u"xcb"))
+    if (forced == "x11" || (forced.isEmpty() && running == u"xcb"))
         return Backend::x11;
 #endif
 #ifdef STILLMARK_WAYLAND
-    if (forced == "wayland" ||
-        (forced.isEmpty() && QGuiApplication::platformName().startsWith(u"wayland")))
+    if (forced == "wayland" || (forced.isEmpty() && running.startsWith(u"wayland")))
         return Backend::wayland;
 #endif
     return Backend::none;
-}
-
-std::optional<QString> prepareSession() {
-#ifdef STILLMARK_X11
-    return X11Platform::prepareSession();
-#else
-    return QStringLiteral("nenhuma sessão gráfica que o Stillmark saiba usar");
-#endif
 }
 
 // Unused where no platform that reads them is built.
@@ -38,6 +30,10 @@ std::unique_ptr<ScreenGrabber> screenGrabber([[maybe_unused]] ScreenGrabber::Tra
 #ifdef STILLMARK_X11
     case Backend::x11:
         return X11Platform::screenGrabber(transfer, own);
+#endif
+#ifdef STILLMARK_WAYLAND
+    case Backend::wayland:
+        return WaylandPlatform::screenGrabber(own); // the portal's file is the only transfer
 #endif
     default:
         return NullPlatform::screenGrabber();
@@ -50,6 +46,8 @@ std::unique_ptr<WindowFocus> windowFocus() {
     case Backend::x11:
         return X11Platform::windowFocus();
 #endif
+    // Wayland: the compositor gives the focus back by itself when our
+    // windows go, and no client may take it from another.
     default:
         return NullPlatform::windowFocus();
     }
@@ -70,6 +68,15 @@ bool placesOwnWindows() {
 
 bool pointerKnownBeforeEnter() {
     return backend() != Backend::wayland;
+}
+
+std::unique_ptr<DesktopNotice> desktopNotice() {
+#ifdef STILLMARK_WAYLAND
+    // Only the compositor places windows: ours would land wherever it likes.
+    if (backend() == Backend::wayland)
+        return WaylandPlatform::desktopNotice();
+#endif
+    return nullptr;
 }
 
 int topInset(const QScreen &) {

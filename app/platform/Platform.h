@@ -1,22 +1,27 @@
 #pragma once
 
+#include "DesktopNotice.h"
 #include "GlobalShortcut.h"
 #include "ScreenGrabber.h"
 #include "WindowFocus.h"
 
+#include <QByteArray>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <variant>
 
 // The services that each display system provides in its own way (taking the
 // screens, the hot key, handing the focus back) sit behind the small
 // interfaces beside this file, with one implementation per platform in
-// files of their own (`_x11.cpp`). This is the one place that picks them,
-// at run time, from the platform Qt runs on; STILLMARK_PLATFORM ("x11",
-// "none") overrides the choice, for tests. A platform we have no
-// implementation for gets null services that fail with a clear message.
+// files of their own (`_x11.cpp`, `_wayland.cpp`). This is the one place
+// that picks them, at run time, from the platform Qt runs on;
+// STILLMARK_PLATFORM ("x11", "wayland", "none") overrides the choice, for
+// tests. A platform we have no implementation for gets null services that
+// fail with a clear message.
 namespace Platform {
 
 enum class Backend { none, x11, wayland };
@@ -24,8 +29,24 @@ enum class Backend { none, x11, wayland };
 // The backend for this process: the override, else Qt's running platform.
 Backend backend();
 
-// Before the application object exists: chooses the Qt platform for the
-// session this process was started in. Nothing when there is one to run
+// The display system to run on and Qt's platform plug-in for it.
+struct Session {
+    Backend backend = Backend::none;
+    QByteArray qtPlatform;
+};
+
+// The variable that holds a session to a display system ("x11" or
+// "wayland") whatever the environment suggests.
+inline constexpr char kSessionVariable[] = "STILLMARK_SESSION";
+
+// The session for a process started in `environment`: a Wayland session
+// (WAYLAND_DISPLAY set, or XDG_SESSION_TYPE "wayland") runs natively on
+// Wayland, else one with a DISPLAY on X11, unless STILLMARK_SESSION says
+// which. Without either, what the user reads about why there is none.
+std::variant<Session, QString> chooseSession(const QProcessEnvironment &environment);
+
+// Before the application object exists: chooses the session for this
+// process and holds Qt to its platform. Nothing when there is one to run
 // on, else what the user reads about why there is none.
 std::optional<QString> prepareSession();
 
@@ -35,6 +56,9 @@ std::unique_ptr<WindowFocus> windowFocus();
 // The flags of a notice that floats above every window, is in no taskbar,
 // never takes the focus and lets the pointer through to what is below.
 Qt::WindowFlags noticeWindowFlags();
+// Where a notice window of ours cannot be placed, the desktop's own notices
+// that stand in for it; nullptr where our window can be put in its place.
+std::unique_ptr<DesktopNotice> desktopNotice();
 
 // The points at the top of `screen` that nothing of ours may cover (a
 // camera housing cut into the display).

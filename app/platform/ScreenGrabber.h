@@ -12,22 +12,28 @@
 #include <variant>
 
 // Takes the still images that a capture freezes. Each platform has one
-// implementation (ScreenGrabber_x11.cpp here), picked at run time by create().
+// implementation (ScreenGrabber_x11.cpp, ScreenGrabber_wayland.cpp), picked
+// at run time by create().
 class ScreenGrabber {
 public:
     struct Shot {
         QPointer<QScreen> screen;
         QImage image; // the screen's full device-pixel size, without the pointer
     };
-    // The shots in the order of the screens asked for, or the system's
-    // description of the first failure (then no shot is kept).
-    using Result = std::variant<QList<Shot>, QString>;
+    // The user or the system would not let this process have the screens
+    // (a portal's dialog dismissed, a permission turned down).
+    struct Refused {};
+    // The shots in the order of the screens asked for, the system's
+    // description of the first failure (then no shot is kept), or a refusal.
+    using Result = std::variant<QList<Shot>, QString, Refused>;
 
     virtual ~ScreenGrabber() = default;
 
-    // Whether this process may record the screen.
+    // Whether this process may record the screen, as far as is known now;
+    // never waits for the system.
     virtual bool hasPermission() const = 0;
-    // Asks the system to prompt the user for that permission.
+    // Asks the system to prompt the user for that permission (where the
+    // system asks at each grab: lets the next grab ask again).
     virtual void requestPermission() = 0;
     // Where the user grants it in the system's settings; empty where no
     // permission is needed.

@@ -69,7 +69,12 @@ private:
     QFont m_font;
 };
 
-Toast::Toast(std::chrono::milliseconds duration, QObject *parent) : QObject(parent) {
+Toast::Toast(std::chrono::milliseconds duration, QObject *parent)
+    : Toast(duration, Platform::desktopNotice(), parent) {}
+
+Toast::Toast(std::chrono::milliseconds duration, std::unique_ptr<DesktopNotice> notice,
+             QObject *parent)
+    : QObject(parent), m_notice(std::move(notice)) {
     m_timer.setSingleShot(true);
     m_timer.setInterval(duration);
     connect(&m_timer, &QTimer::timeout, this, &Toast::close);
@@ -81,6 +86,11 @@ void Toast::show(const QString &message) {
     // Restarting the timer also takes the old toast's end away from the new one.
     m_timer.stop();
     close();
+    if (m_notice) {
+        // The desktop keeps it up for as long and takes it down itself.
+        m_notice->show(message, m_timer.intervalAsDuration());
+        return;
+    }
     m_window = std::make_unique<ToastWindow>(message);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -94,6 +104,8 @@ void Toast::show(const QString &message) {
 }
 
 void Toast::hide() {
+    if (m_notice)
+        m_notice->hide();
     if (m_window)
         m_window->hide();
 }

@@ -94,4 +94,22 @@ TEST_F(CaptureTakingTest, WithoutPermissionOnlyAsksAndTellsTheShell) {
     EXPECT_TRUE(dialogs.alerts.isEmpty());
 }
 
+// The system turned the grab itself down (a portal's dialog dismissed): the
+// shell hears of it as of a missing permission, and nothing else happens.
+TEST_F(CaptureTakingTest, ARefusalAtTheGrabTellsTheShellWithoutAnAlert) {
+    int told = 0;
+    controller->onPermissionRequired = [&told] {
+        ++told;
+    };
+    controller->capture();
+    ASSERT_EQ(grabber->grabs, 1);
+    grabber->complete(ScreenGrabber::Refused{});
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(grabber->requests, 0) << "the system asked already; not again at once";
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
+    EXPECT_FALSE(controller->isOpen());
+    EXPECT_FALSE(controller->busy());
+    EXPECT_EQ(ended.size(), 1);
+}
+
 } // namespace

@@ -46,6 +46,22 @@ TEST(CommandLineTest, AnUnknownWordIsNamedBeforeTheHelp) {
     }
 }
 
+// Nowhere to show a window: the user reads both places that were looked in.
+TEST(CommandLineTest, WithoutAnyDisplayBothVariablesAreNamed) {
+    const QString none = QStringLiteral("nenhuma tela gráfica (DISPLAY e WAYLAND_DISPLAY vazios)");
+    const std::pair<QStringList, QString> rows[] = {
+        {{}, QStringLiteral("stillmark: ") + none},
+        {{QStringLiteral("capture")}, QStringLiteral("stillmark capture: ") + none},
+    };
+    for (const auto &[arguments, message] : rows) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const Said outcome = run(arguments);
+        EXPECT_NE(outcome.status, 0);
+        EXPECT_NE(outcome.status, -1);
+        EXPECT_EQ(outcome.err.trimmed(), message);
+    }
+}
+
 // Each verb's help is an answer, not an error: on standard output, status 0.
 TEST(CommandLineTest, EveryHelpGoesToStandardOutputWithSuccess) {
     const std::pair<QStringList, QString> rows[] = {

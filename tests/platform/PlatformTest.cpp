@@ -36,6 +36,24 @@ TEST(Platform, FollowsQtsPlatformUnlessForced) {
     EXPECT_EQ(Platform::backend(), Platform::Backend::x11);
 }
 
+TEST(Platform, OnWaylandNothingXSpecificIsAskedFor) {
+    const ForcedPlatform wayland("wayland");
+    EXPECT_EQ(Platform::backend(), Platform::Backend::wayland);
+    EXPECT_FALSE(Platform::noticeWindowFlags().testFlag(Qt::X11BypassWindowManagerHint));
+    EXPECT_FALSE(WindowFocus::create()->activeWindow().has_value());
+    EXPECT_NE(Platform::desktopNotice(), nullptr) << "no window of ours can be placed there";
+    OtherClient other;
+    ASSERT_TRUE(other.isUsable());
+    GlobalShortcut shortcut;
+    shortcut.registerShortcut();
+    EXPECT_EQ(other.grabAllLocks(), 0) << "no X key grab made in a Wayland session";
+}
+
+TEST(Platform, OnX11TheToastIsAWindowOfOurs) {
+    EXPECT_EQ(Platform::desktopNotice(), nullptr);
+    EXPECT_TRUE(Platform::noticeWindowFlags().testFlag(Qt::X11BypassWindowManagerHint));
+}
+
 TEST(Platform, WithoutAnImplementationTheGrabFailsLaterWithAMessage) {
     const ForcedPlatform none("none");
     std::unique_ptr<ScreenGrabber> grabber = ScreenGrabber::create();

@@ -21,6 +21,8 @@ inline Outcome runStillmark(const QStringList &arguments, const QByteArray &inpu
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("XDG_SESSION_TYPE"));
+    environment.remove(QStringLiteral("STILLMARK_SESSION"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(STILLMARK_BINARY), arguments);
