@@ -12,6 +12,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -243,10 +244,29 @@ std::pair<Span, Span> besideSpans(const Segment &s, float outer, float inner, fl
     return {outerSpan, innerSpan};
 }
 
-void paintSegment(const Segment &s, const Rows &rows, int top, int bottom) {
+// The pixels of one row that a segment reaches, as columns of the mask:
+// [first, end) in all, of which [fullFirst, fullEnd) lie wholly inside.
+struct RowRun {
+    int y;
+    int first, fullFirst, fullEnd, end;
+};
+
+// A segment's rows within one band, whose middles are already set full and
+// whose edges are still to paint.
+struct PendingEdges {
+    const Segment *segment = nullptr;
+    int count = 0;
+    std::array<RowRun, kBandRows> runs;
+};
+
+// Sets the middle of each of the segment's rows in [top, bottom) full and
+// notes the edges left to paint in `pending`.
+void paintMiddles(const Segment &s, const Rows &rows, int top, int bottom, PendingEdges &pending) {
     const float outer = rows.radius + 0.5f;
     const float inner = rows.radius - 0.5f;
     const bool plain = !s.cut && !tiny(s.uy) && s.roundStart && s.roundEnd;
+    pending.segment = &s;
+    pending.count = 0;
     for (int y = top; y < bottom; ++y) {
         const float centre = float(y + rows.top) + 0.5f;
         Span outerSpan;
@@ -267,9 +287,33 @@ void paintSegment(const Segment &s, const Rows &rows, int top, int bottom) {
         fullFirst = std::clamp(fullFirst, first, end);
         fullEnd = std::clamp(fullEnd, fullFirst, end);
         uchar *row = rows.bits + y * rows.stride;
-        paintEdge(s, outer, centre, row, rows.left, first, fullFirst);
         std::memset(row + (fullFirst - rows.left), 255, size_t(fullEnd - fullFirst));
-        paintEdge(s, outer, centre, row, rows.left, fullEnd, end);
+        pending.runs[size_t(pending.count++)] = {y, first, fullFirst, fullEnd, end};
+    }
+}
+
+// Pixels [from, to) of a row, less those at either end already full, which
+// nothing can raise.
+void paintUnfilled(const Segment &s, float outer, float y, uchar *row, int left, int from,
+                   int to) {
+    while (from < to && row[from - left] == 255)
+        ++from;
+    while (from < to && row[to - 1 - left] == 255)
+        --to;
+    paintEdge(s, outer, y, row, left, from, to);
+}
+
+// The edges noted by paintMiddles(). Painted once the next segment's middle
+// is set too, they skip what either neighbour covers wholly, as much of a
+// wide stroke made of short segments is.
+void paintEdges(const PendingEdges &pending, const Rows &rows) {
+    const float outer = rows.radius + 0.5f;
+    for (int i = 0; i < pending.count; ++i) {
+        const RowRun &run = pending.runs[size_t(i)];
+        const float centre = float(run.y + rows.top) + 0.5f;
+        uchar *row = rows.bits + run.y * rows.stride;
+        paintUnfilled(*pending.segment, outer, centre, row, rows.left, run.first, run.fullFirst);
+        paintUnfilled(*pending.segment, outer, centre, row, rows.left, run.fullEnd, run.end);
     }
 }
 
@@ -367,13 +411,19 @@ QImage paint(const Stroke &stroke, QRect area) {
         for (int band = next++; band < bands; band = next++) {
             const int top = band * kBandRows;
             const int bottom = std::min(top + kBandRows, area.height());
+            // Each segment's edges wait until the next one's middle is set.
+            std::array<PendingEdges, 2> pending;
+            int current = 0;
             for (int i = starts[size_t(band)]; i < starts[size_t(band) + 1]; ++i) {
                 const Segment &s = segments[size_t(listed[size_t(i)])];
                 const float from = std::floor(std::min(s.ay, s.by) - reachY) - float(offset.y());
                 const float to = std::ceil(std::max(s.ay, s.by) + reachY) - float(offset.y());
-                paintSegment(s, rows, int(std::clamp(from, float(top), float(bottom))),
-                             int(std::clamp(to, float(top), float(bottom))));
+                paintMiddles(s, rows, int(std::clamp(from, float(top), float(bottom))),
+                             int(std::clamp(to, float(top), float(bottom))), pending[size_t(current)]);
+                current ^= 1;
+                paintEdges(pending[size_t(current)], rows);
             }
+            paintEdges(pending[size_t(current ^ 1)], rows);
         }
     });
     return mask;
