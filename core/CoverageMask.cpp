@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int kBandRows = 32;
+// Rows of a short segment no wider than this are first checked for being
+// full already, which a wide stroke that goes over itself often leaves.
+constexpr int kCheckedColumns = 256;
 constexpr float kFar = 1e30f; // beyond any pixel, yet finite so that far - far is no NaN
 
 // An interval of x in a row; empty when from > to.
@@ -125,7 +128,7 @@ Segment segment(QPointF a, QPointF b, bool roundStart, bool roundEnd) {
 // The x that the segment's shape reaches in the row through `y`: within
 // `half` of the line with t in [from, to] or, at a round end whose disc it
 // paints, within `half` of that end. Convex, so one span.
-Span reach(const Segment &s, float half, float from, float to, float y) {
+inline Span reach(const Segment &s, float half, float from, float to, float y) {
     if (half <= 0)
         return kNowhere;
     const float dy = y - s.ay;
@@ -216,7 +219,7 @@ struct Rows {
 };
 
 // Columns whose pixel centres lie in `span`, as [first, end) within the mask.
-std::pair<int, int> columns(Span span, const Rows &rows) {
+inline std::pair<int, int> columns(Span span, const Rows &rows) {
     if (span.from > span.to)
         return {rows.left, rows.left};
     const float left = float(rows.left);
@@ -259,6 +262,13 @@ struct PendingEdges {
     std::array<RowRun, kBandRows> runs;
 };
 
+constexpr std::array<uchar, kCheckedColumns> kFull = [] {
+    std::array<uchar, kCheckedColumns> full{};
+    for (uchar &value : full)
+        value = 255;
+    return full;
+}();
+
 // Sets the middle of each of the segment's rows in [top, bottom) full and
 // notes the edges left to paint in `pending`.
 void paintMiddles(const Segment &s, const Rows &rows, int top, int bottom, PendingEdges &pending) {
@@ -267,7 +277,16 @@ void paintMiddles(const Segment &s, const Rows &rows, int top, int bottom, Pendi
     const bool plain = !s.cut && !tiny(s.uy) && s.roundStart && s.roundEnd;
     pending.segment = &s;
     pending.count = 0;
+    // Columns that every row's run lies within, with a pixel to spare.
+    const int reachLeft = std::max(down(std::min(s.ax, s.bx) - outer) - 2, rows.left);
+    const int reachRight =
+        std::min(down(std::max(s.ax, s.bx) + outer) + 3, rows.left + rows.width);
+    const int checked = reachRight - reachLeft;
     for (int y = top; y < bottom; ++y) {
+        if (checked > 0 && checked <= kCheckedColumns &&
+            std::memcmp(rows.bits + y * rows.stride + (reachLeft - rows.left), kFull.data(),
+                        size_t(checked)) == 0)
+            continue; // nothing here can be raised
         const float centre = float(y + rows.top) + 0.5f;
         Span outerSpan;
         Span innerSpan;
@@ -294,7 +313,7 @@ void paintMiddles(const Segment &s, const Rows &rows, int top, int bottom, Pendi
 
 // Pixels [from, to) of a row, less those at either end already full, which
 // nothing can raise.
-void paintUnfilled(const Segment &s, float outer, float y, uchar *row, int left, int from,
+inline void paintUnfilled(const Segment &s, float outer, float y, uchar *row, int left, int from,
                    int to) {
     while (from < to && row[from - left] == 255)
         ++from;
