@@ -271,23 +271,61 @@ constexpr std::array<uchar, kCheckedColumns> kFull = [] {
 
 // Sets the middle of each of the segment's rows in [top, bottom) full and
 // notes the edges left to paint in `pending`.
-void paintMiddles(const Segment &s, const Rows &rows, int top, int bottom, PendingEdges &pending) {
+// Per row of a band, columns [from, to) known to be full already: the
+// longest run that the middles painted so far have been seen to make.
+struct FullRuns {
+    std::array<std::pair<int, int>, kBandRows> runs;
+
+    void clear() { runs.fill({0, 0}); }
+
+    bool holds(int y, int from, int to) const {
+        const auto [fullFrom, fullTo] = runs[size_t(y % kBandRows)];
+        return fullFrom <= from && to <= fullTo;
+    }
+
+    void add(int y, int from, int to) {
+        auto &[fullFrom, fullTo] = runs[size_t(y % kBandRows)];
+        if (from <= fullTo && to >= fullFrom) {
+            fullFrom = std::min(fullFrom, from);
+            fullTo = std::max(fullTo, to);
+        } else if (to - from > fullTo - fullFrom) {
+            fullFrom = from;
+            fullTo = to;
+        }
+    }
+};
+
+void paintMiddles(const Segment &s, const Rows &rows, int top, int bottom, PendingEdges &pending,
+                  FullRuns &full) {
     const float outer = rows.radius + 0.5f;
     const float inner = rows.radius - 0.5f;
     const bool plain = !s.cut && !tiny(s.uy) && s.roundStart && s.roundEnd;
     pending.segment = &s;
     pending.count = 0;
-    // Columns that every row's run lies within, with a pixel to spare.
-    const int reachLeft = std::max(down(std::min(s.ax, s.bx) - outer) - 2, rows.left);
-    const int reachRight =
-        std::min(down(std::max(s.ax, s.bx) + outer) + 3, rows.left + rows.width);
-    const int checked = reachRight - reachLeft;
+    // Every pixel the segment reaches lies within `outer` of its line, so
+    // in each row within a known span of columns; a couple of pixels are
+    // spared for rounding.
+    const float leftmost = std::min(s.ax, s.bx) - outer;
+    const float rightmost = std::max(s.ax, s.bx) + outer;
+    const float across = tiny(s.uy) ? 0 : outer * s.overUy;
     for (int y = top; y < bottom; ++y) {
-        if (checked > 0 && checked <= kCheckedColumns &&
+        const float centre = float(y + rows.top) + 0.5f;
+        float low = leftmost;
+        float high = rightmost;
+        if (!tiny(s.uy)) {
+            const float middle = s.ax + (centre - s.ay) * s.xPerY;
+            low = std::max(low, middle - across);
+            high = std::min(high, middle + across);
+        }
+        const int reachLeft = std::max(down(low) - 2, rows.left);
+        const int reachRight = std::min(down(high) + 3, rows.left + rows.width);
+        if (reachLeft >= reachRight || full.holds(y, reachLeft, reachRight))
+            continue; // nothing here can be raised
+        const int checked = reachRight - reachLeft;
+        if (checked <= kCheckedColumns &&
             std::memcmp(rows.bits + y * rows.stride + (reachLeft - rows.left), kFull.data(),
                         size_t(checked)) == 0)
-            continue; // nothing here can be raised
-        const float centre = float(y + rows.top) + 0.5f;
+            continue;
         Span outerSpan;
         Span innerSpan;
         const float fromStart = centre - s.ay;
@@ -307,6 +345,8 @@ void paintMiddles(const Segment &s, const Rows &rows, int top, int bottom, Pendi
         fullEnd = std::clamp(fullEnd, fullFirst, end);
         uchar *row = rows.bits + y * rows.stride;
         std::memset(row + (fullFirst - rows.left), 255, size_t(fullEnd - fullFirst));
+        if (fullFirst < fullEnd)
+            full.add(y, fullFirst, fullEnd);
         pending.runs[size_t(pending.count++)] = {y, first, fullFirst, fullEnd, end};
     }
 }
@@ -432,13 +472,16 @@ QImage paint(const Stroke &stroke, QRect area) {
             const int bottom = std::min(top + kBandRows, area.height());
             // Each segment's edges wait until the next one's middle is set.
             std::array<PendingEdges, 2> pending;
+            FullRuns full{};
+            full.clear();
             int current = 0;
             for (int i = starts[size_t(band)]; i < starts[size_t(band) + 1]; ++i) {
                 const Segment &s = segments[size_t(listed[size_t(i)])];
                 const float from = std::floor(std::min(s.ay, s.by) - reachY) - float(offset.y());
                 const float to = std::ceil(std::max(s.ay, s.by) + reachY) - float(offset.y());
                 paintMiddles(s, rows, int(std::clamp(from, float(top), float(bottom))),
-                             int(std::clamp(to, float(top), float(bottom))), pending[size_t(current)]);
+                             int(std::clamp(to, float(top), float(bottom))), pending[size_t(current)],
+                             full);
                 current ^= 1;
                 paintEdges(pending[size_t(current)], rows);
             }
