@@ -276,8 +276,6 @@ constexpr std::array<uchar, kCheckedColumns> kFull = [] {
 struct FullRuns {
     std::array<std::pair<int, int>, kBandRows> runs;
 
-    void clear() { runs.fill({0, 0}); }
-
     bool holds(int y, int from, int to) const {
         const auto [fullFrom, fullTo] = runs[size_t(y % kBandRows)];
         return fullFrom <= from && to <= fullTo;
@@ -305,20 +303,23 @@ void paintMiddles(const Segment &s, const Rows &rows, int top, int bottom, Pendi
     // Every pixel the segment reaches lies within `outer` of its line, so
     // in each row within a known span of columns; a couple of pixels are
     // spared for rounding.
-    const float leftmost = std::min(s.ax, s.bx) - outer;
-    const float rightmost = std::max(s.ax, s.bx) + outer;
-    const float across = tiny(s.uy) ? 0 : outer * s.overUy;
+    const int leftmost = std::max(down(std::min(s.ax, s.bx) - outer) - 2, rows.left);
+    const int rightmost = std::min(down(std::max(s.ax, s.bx) + outer) + 3, rows.left + rows.width);
+    // A short segment's rows are all checked across the same columns; a
+    // long one's narrow to where its line crosses each row.
+    const bool narrow = tiny(s.uy) || rightmost - leftmost <= kCheckedColumns;
+    const float across = narrow ? 0 : outer * s.overUy;
     for (int y = top; y < bottom; ++y) {
         const float centre = float(y + rows.top) + 0.5f;
-        float low = leftmost;
-        float high = rightmost;
-        if (!tiny(s.uy)) {
+        int reachLeft = leftmost;
+        int reachRight = rightmost;
+        if (!narrow) {
             const float middle = s.ax + (centre - s.ay) * s.xPerY;
-            low = std::max(low, middle - across);
-            high = std::min(high, middle + across);
+            const float left = std::max(float(leftmost), middle - across);
+            const float right = std::min(float(rightmost), middle + across);
+            reachLeft = std::max(down(left) - 2, leftmost);
+            reachRight = std::min(down(right) + 3, rightmost);
         }
-        const int reachLeft = std::max(down(low) - 2, rows.left);
-        const int reachRight = std::min(down(high) + 3, rows.left + rows.width);
         if (reachLeft >= reachRight || full.holds(y, reachLeft, reachRight))
             continue; // nothing here can be raised
         const int checked = reachRight - reachLeft;
@@ -354,7 +355,7 @@ void paintMiddles(const Segment &s, const Rows &rows, int top, int bottom, Pendi
 // Pixels [from, to) of a row, less those at either end already full, which
 // nothing can raise.
 inline void paintUnfilled(const Segment &s, float outer, float y, uchar *row, int left, int from,
-                   int to) {
+                          int to) {
     while (from < to && row[from - left] == 255)
         ++from;
     while (from < to && row[to - 1 - left] == 255)
@@ -473,15 +474,14 @@ QImage paint(const Stroke &stroke, QRect area) {
             // Each segment's edges wait until the next one's middle is set.
             std::array<PendingEdges, 2> pending;
             FullRuns full{};
-            full.clear();
             int current = 0;
             for (int i = starts[size_t(band)]; i < starts[size_t(band) + 1]; ++i) {
                 const Segment &s = segments[size_t(listed[size_t(i)])];
                 const float from = std::floor(std::min(s.ay, s.by) - reachY) - float(offset.y());
                 const float to = std::ceil(std::max(s.ay, s.by) + reachY) - float(offset.y());
                 paintMiddles(s, rows, int(std::clamp(from, float(top), float(bottom))),
-                             int(std::clamp(to, float(top), float(bottom))), pending[size_t(current)],
-                             full);
+                             int(std::clamp(to, float(top), float(bottom))),
+                             pending[size_t(current)], full);
                 current ^= 1;
                 paintEdges(pending[size_t(current)], rows);
             }
