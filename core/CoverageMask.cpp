@@ -12,6 +12,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,9 @@
 namespace {
 
 constexpr int kBandRows = 32;
+// Rows of a short segment no wider than this are first checked for being
+// full already, which a wide stroke that goes over itself often leaves.
+constexpr int kCheckedColumns = 256;
 constexpr float kFar = 1e30f; // beyond any pixel, yet finite so that far - far is no NaN
 
 // An interval of x in a row; empty when from > to.
@@ -124,7 +128,7 @@ Segment segment(QPointF a, QPointF b, bool roundStart, bool roundEnd) {
 // The x that the segment's shape reaches in the row through `y`: within
 // `half` of the line with t in [from, to] or, at a round end whose disc it
 // paints, within `half` of that end. Convex, so one span.
-Span reach(const Segment &s, float half, float from, float to, float y) {
+inline Span reach(const Segment &s, float half, float from, float to, float y) {
     if (half <= 0)
         return kNowhere;
     const float dy = y - s.ay;
@@ -215,7 +219,7 @@ struct Rows {
 };
 
 // Columns whose pixel centres lie in `span`, as [first, end) within the mask.
-std::pair<int, int> columns(Span span, const Rows &rows) {
+inline std::pair<int, int> columns(Span span, const Rows &rows) {
     if (span.from > span.to)
         return {rows.left, rows.left};
     const float left = float(rows.left);
@@ -243,12 +247,86 @@ std::pair<Span, Span> besideSpans(const Segment &s, float outer, float inner, fl
     return {outerSpan, innerSpan};
 }
 
-void paintSegment(const Segment &s, const Rows &rows, int top, int bottom) {
+// The pixels of one row that a segment reaches, as columns of the mask:
+// [first, end) in all, of which [fullFirst, fullEnd) lie wholly inside.
+struct RowRun {
+    int y;
+    int first, fullFirst, fullEnd, end;
+};
+
+// A segment's rows within one band, whose middles are already set full and
+// whose edges are still to paint.
+struct PendingEdges {
+    const Segment *segment = nullptr;
+    int count = 0;
+    std::array<RowRun, kBandRows> runs;
+};
+
+constexpr std::array<uchar, kCheckedColumns> kFull = [] {
+    std::array<uchar, kCheckedColumns> full{};
+    for (uchar &value : full)
+        value = 255;
+    return full;
+}();
+
+// Sets the middle of each of the segment's rows in [top, bottom) full and
+// notes the edges left to paint in `pending`.
+// Per row of a band, columns [from, to) known to be full already: the
+// longest run that the middles painted so far have been seen to make.
+struct FullRuns {
+    std::array<std::pair<int, int>, kBandRows> runs;
+
+    bool holds(int y, int from, int to) const {
+        const auto [fullFrom, fullTo] = runs[size_t(y % kBandRows)];
+        return fullFrom <= from && to <= fullTo;
+    }
+
+    void add(int y, int from, int to) {
+        auto &[fullFrom, fullTo] = runs[size_t(y % kBandRows)];
+        if (from <= fullTo && to >= fullFrom) {
+            fullFrom = std::min(fullFrom, from);
+            fullTo = std::max(fullTo, to);
+        } else if (to - from > fullTo - fullFrom) {
+            fullFrom = from;
+            fullTo = to;
+        }
+    }
+};
+
+void paintMiddles(const Segment &s, const Rows &rows, int top, int bottom, PendingEdges &pending,
+                  FullRuns &full) {
     const float outer = rows.radius + 0.5f;
     const float inner = rows.radius - 0.5f;
     const bool plain = !s.cut && !tiny(s.uy) && s.roundStart && s.roundEnd;
+    pending.segment = &s;
+    pending.count = 0;
+    // Every pixel the segment reaches lies within `outer` of its line, so
+    // in each row within a known span of columns; a couple of pixels are
+    // spared for rounding.
+    const int leftmost = std::max(down(std::min(s.ax, s.bx) - outer) - 2, rows.left);
+    const int rightmost = std::min(down(std::max(s.ax, s.bx) + outer) + 3, rows.left + rows.width);
+    // A short segment's rows are all checked across the same columns; a
+    // long one's narrow to where its line crosses each row.
+    const bool narrow = tiny(s.uy) || rightmost - leftmost <= kCheckedColumns;
+    const float across = narrow ? 0 : outer * s.overUy;
     for (int y = top; y < bottom; ++y) {
         const float centre = float(y + rows.top) + 0.5f;
+        int reachLeft = leftmost;
+        int reachRight = rightmost;
+        if (!narrow) {
+            const float middle = s.ax + (centre - s.ay) * s.xPerY;
+            const float left = std::max(float(leftmost), middle - across);
+            const float right = std::min(float(rightmost), middle + across);
+            reachLeft = std::max(down(left) - 2, leftmost);
+            reachRight = std::min(down(right) + 3, rightmost);
+        }
+        if (reachLeft >= reachRight || full.holds(y, reachLeft, reachRight))
+            continue; // nothing here can be raised
+        const int checked = reachRight - reachLeft;
+        if (checked <= kCheckedColumns &&
+            std::memcmp(rows.bits + y * rows.stride + (reachLeft - rows.left), kFull.data(),
+                        size_t(checked)) == 0)
+            continue;
         Span outerSpan;
         Span innerSpan;
         const float fromStart = centre - s.ay;
@@ -267,9 +345,35 @@ void paintSegment(const Segment &s, const Rows &rows, int top, int bottom) {
         fullFirst = std::clamp(fullFirst, first, end);
         fullEnd = std::clamp(fullEnd, fullFirst, end);
         uchar *row = rows.bits + y * rows.stride;
-        paintEdge(s, outer, centre, row, rows.left, first, fullFirst);
         std::memset(row + (fullFirst - rows.left), 255, size_t(fullEnd - fullFirst));
-        paintEdge(s, outer, centre, row, rows.left, fullEnd, end);
+        if (fullFirst < fullEnd)
+            full.add(y, fullFirst, fullEnd);
+        pending.runs[size_t(pending.count++)] = {y, first, fullFirst, fullEnd, end};
+    }
+}
+
+// Pixels [from, to) of a row, less those at either end already full, which
+// nothing can raise.
+inline void paintUnfilled(const Segment &s, float outer, float y, uchar *row, int left, int from,
+                          int to) {
+    while (from < to && row[from - left] == 255)
+        ++from;
+    while (from < to && row[to - 1 - left] == 255)
+        --to;
+    paintEdge(s, outer, y, row, left, from, to);
+}
+
+// The edges noted by paintMiddles(). Painted once the next segment's middle
+// is set too, they skip what either neighbour covers wholly, as much of a
+// wide stroke made of short segments is.
+void paintEdges(const PendingEdges &pending, const Rows &rows) {
+    const float outer = rows.radius + 0.5f;
+    for (int i = 0; i < pending.count; ++i) {
+        const RowRun &run = pending.runs[size_t(i)];
+        const float centre = float(run.y + rows.top) + 0.5f;
+        uchar *row = rows.bits + run.y * rows.stride;
+        paintUnfilled(*pending.segment, outer, centre, row, rows.left, run.first, run.fullFirst);
+        paintUnfilled(*pending.segment, outer, centre, row, rows.left, run.fullEnd, run.end);
     }
 }
 
@@ -367,13 +471,21 @@ QImage paint(const Stroke &stroke, QRect area) {
         for (int band = next++; band < bands; band = next++) {
             const int top = band * kBandRows;
             const int bottom = std::min(top + kBandRows, area.height());
+            // Each segment's edges wait until the next one's middle is set.
+            std::array<PendingEdges, 2> pending;
+            FullRuns full{};
+            int current = 0;
             for (int i = starts[size_t(band)]; i < starts[size_t(band) + 1]; ++i) {
                 const Segment &s = segments[size_t(listed[size_t(i)])];
                 const float from = std::floor(std::min(s.ay, s.by) - reachY) - float(offset.y());
                 const float to = std::ceil(std::max(s.ay, s.by) + reachY) - float(offset.y());
-                paintSegment(s, rows, int(std::clamp(from, float(top), float(bottom))),
-                             int(std::clamp(to, float(top), float(bottom))));
+                paintMiddles(s, rows, int(std::clamp(from, float(top), float(bottom))),
+                             int(std::clamp(to, float(top), float(bottom))),
+                             pending[size_t(current)], full);
+                current ^= 1;
+                paintEdges(pending[size_t(current)], rows);
             }
+            paintEdges(pending[size_t(current ^ 1)], rows);
         }
     });
     return mask;
