@@ -1,4 +1,5 @@
 #include "CoverageMask.h"
+#include "SegmentDistance.h"
 
 #include <gtest/gtest.h>
 
@@ -59,15 +60,6 @@ QList<QPointF> zigzag(int count) {
                              : QPointF(90 + shift, i % 2 ? 160 : 40));
     }
     return points;
-}
-
-double distanceToSegment(QPointF p, QPointF a, QPointF b) {
-    const QPointF ab = b - a;
-    const double squared = QPointF::dotProduct(ab, ab);
-    const double t =
-        squared > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / squared, 0.0, 1.0) : 0.0;
-    const QPointF nearest = a + t * ab;
-    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
 }
 
 // The coverage of a pixel by the union of round-ended segments, to a byte.

@@ -1,5 +1,6 @@
 #include "Annotation.h"
 #include "MarkGeometry.h"
+#include "SegmentDistance.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -260,15 +261,6 @@ TEST(PolylineStroke, StrokePartlyOffTheDeviceKeepsItsPixels) {
         EXPECT_EQ(partly, whole.copy(200, 200, 300, 300));
         EXPECT_GT(count(partly, fullInk(mark)), 1000);
     }
-}
-
-double distanceToSegment(QPointF p, QPointF a, QPointF b) {
-    const QPointF ab = b - a;
-    const double squared = QPointF::dotProduct(ab, ab);
-    const double t =
-        squared > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / squared, 0.0, 1.0) : 0.0;
-    const QPointF nearest = a + t * ab;
-    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
 }
 
 // A stroke with round joins covers what lies within half its width of the
