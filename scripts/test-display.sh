@@ -58,7 +58,7 @@ show_log() {
 is_our_child() {
     local stat rest ppid state
     [[ -n $1 && -r /proc/$1/stat ]] || return 1
-    read -r stat <"/proc/$1/stat" 2>/dev/null || return 1
+    read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
     rest=${stat##*) } # the command name may hold spaces and parentheses
     read -r state ppid _ <<<"$rest"
     [[ $ppid == "$$" && $state != Z ]]

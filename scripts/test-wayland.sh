@@ -18,7 +18,8 @@
 # Layout, in logical points: HEADLESS-1 is 1920x1080 pixels at scale 2
 # (960x540 at 0,0), HEADLESS-2 is 1920x1080 at scale 1 (1920x1080 at 960,0),
 # so the layout is 2880x1080 and the two outputs differ in size and ratio.
-# There are no input devices: tests/support/wl_input sends pointer input.
+# The seat holds a virtual keyboard (wtype) and, with STILLMARK_WL_INPUT, a
+# virtual pointer; input comes from wtype and tests/support/wayland/wl_input.
 #
 # sway refuses to run as root. Run as root (CI), the script creates the user
 # stillmark-test once and runs the session and COMMAND as that user, in a
@@ -37,7 +38,10 @@
 # and leftovers are found by the sessions of the processes started here.
 #
 # Environment (optional): STILLMARK_WAYLAND_USER (stillmark-test),
-# STILLMARK_WAYLAND_WRITABLE (see above).
+# STILLMARK_WAYLAND_WRITABLE (see above), STILLMARK_WL_INPUT (the build's
+# tests/support/wayland/wl_input: the session then holds a pointer as well
+# as a keyboard, so that every run of it moves one pointer that clients
+# have already bound).
 
 # Cleanup and signal functions run from traps, out of shellcheck's sight.
 # shellcheck disable=SC2317

@@ -16,7 +16,10 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
     --label-exclude wayland
 # Run as root, the session's user writes ctest's log under Testing.
 status=0
-STILLMARK_WAYLAND_WRITABLE="$build/Testing" "$root/scripts/test-wayland.sh" \
+wl_input=$build/tests/support/wayland/wl_input
+[[ -x $wl_input ]] || wl_input=''
+STILLMARK_WAYLAND_WRITABLE="$build/Testing" STILLMARK_WL_INPUT=$wl_input \
+    "$root/scripts/test-wayland.sh" \
     ctest --test-dir "$build" --output-on-failure --timeout 300 --label-regex wayland ||
     status=$?
 if ((status == 77)); then

@@ -2,7 +2,7 @@
 
 #include "CanvasView.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
@@ -14,6 +14,12 @@ namespace {
 // The one overlay holding the keyboard grab. An ungrab ends whichever grab
 // the application holds, so only the holder may release it.
 QPointer<OverlayWindow> keyboardHolder;
+
+// The overlay that last took the keyboard. Where the window system decides
+// which window gets the keys (a Wayland compositor gives them to the window
+// it focused, often the last one shown), another overlay may receive them;
+// they are passed on to this one.
+QPointer<OverlayWindow> keyOwner;
 
 } // namespace
 
@@ -65,8 +71,16 @@ void OverlayWindow::setCanvas(CanvasView *canvas) {
 }
 
 bool OverlayWindow::eventFilter(QObject *watched, QEvent *event) {
+    const bool isKey = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (watched == windowHandle() && isKey && keyOwner && keyOwner != this &&
+        keyOwner->isVisible() && keyOwner->windowHandle()) {
+        QCoreApplication::sendEvent(keyOwner->windowHandle(), event);
+        return true;
+    }
     if (watched == windowHandle() && event->type() == QEvent::KeyPress && m_canvas) {
-        const bool typing = qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr;
+        // This window's focused child: the keys may come from a window
+        // that the window system focused instead.
+        const bool typing = qobject_cast<QLineEdit *>(focusWidget()) != nullptr;
         auto *key = static_cast<QKeyEvent *>(event);
         if (!typing && m_canvas->handleKey(key)) {
             key->accept();
@@ -77,6 +91,7 @@ bool OverlayWindow::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void OverlayWindow::takeKeyboard() {
+    keyOwner = this;
     raise();
     activateWindow();
     // Some window managers do not give a borderless tool window the focus.

@@ -35,7 +35,8 @@ public:
     void cover();
 
     // Brings the window to the front with the keyboard focus; it keeps the
-    // keyboard until another overlay takes it or the window is hidden.
+    // keyboard until another overlay takes it or the window is hidden. Keys
+    // that reach another overlay meanwhile are passed on to this one.
     void takeKeyboard();
     void releaseKeyboardGrab();
 

@@ -3,7 +3,7 @@
 # shellcheck shell=bash disable=SC2317
 
 missing=()
-for tool in sway swaymsg dbus-daemon pipewire gdbus setsid; do
+for tool in sway swaymsg dbus-daemon pipewire gdbus setsid wtype; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 for tool in xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk; do

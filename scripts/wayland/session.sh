@@ -131,6 +131,24 @@ layout_is_up() {
 }
 await "the two-output layout" sway layout_is_up
 
+# A keyboard and a pointer that stay plugged in, as on a desktop. A seat
+# without devices has no keyboard or pointer for its clients; each run of
+# wtype or wl_input would then plug one in and pull it out, and its first
+# keys and moves would reach no client, which has not bound it yet. wtype
+# holds a keyboard while it sleeps (each -s is 33 minutes).
+seat_has() {
+    local capabilities
+    capabilities=$(swaymsg -t get_seats -r 2>/dev/null | grep -o '"capabilities": [0-9]*')
+    (((${capabilities##* } & $1) == $1))
+}
+start_daemon keyboard wtype -s 2000000 -s 2000000 -s 2000000 -s 2000000
+await "the held keyboard" keyboard seat_has 2
+if [[ -n ${STILLMARK_WL_INPUT:-} ]]; then
+    [[ -x $STILLMARK_WL_INPUT ]] || die "STILLMARK_WL_INPUT: no program at $STILLMARK_WL_INPUT"
+    start_daemon pointer "$STILLMARK_WL_INPUT" hold
+    await "the held pointer" pointer seat_has 3
+fi
+
 # The portal's wlr back end ends at once without PipeWire.
 start_daemon portal-gtk /usr/libexec/xdg-desktop-portal-gtk
 await PipeWire pipewire test -S "$runtime/pipewire-0"

@@ -104,6 +104,36 @@ TEST_F(CanvasFixture, WhileTypingKeysGoToTheTextField) {
     EXPECT_EQ(finished.size(), 1);
 }
 
+// A Wayland compositor gives the keys to the overlay it focused, not always
+// the one with the active canvas: they are passed on to that one, and
+// typing goes on in its text field.
+TEST_F(CanvasFixture, KeysReachingAnotherOverlayGoToTheOneThatTookTheKeyboard) {
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    ASSERT_GE(screens.size(), 2);
+    auto other = openWindow(screens[1]);
+    selectArea(QPoint(100, 100), QPoint(500, 400));
+    window->takeKeyboard();
+
+    QTest::keyClick(other->windowHandle(), Qt::Key_R);
+    EXPECT_EQ(editor.tool(), DrawingTool::rectangle);
+
+    editor.setTool(DrawingTool::text);
+    press(QPoint(200, 200));
+    release(QPoint(200, 200));
+    QLineEdit *field = canvas->textField();
+    ASSERT_NE(field, nullptr);
+    other->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
+    QTest::keyClick(other->windowHandle(), Qt::Key_O);
+    QTest::keyClick(other->windowHandle(), Qt::Key_K);
+    EXPECT_EQ(field->text(), QStringLiteral("ok"));
+    EXPECT_EQ(editor.tool(), DrawingTool::text);
+    QTest::keyClick(other->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(finished.isEmpty());
+    ASSERT_EQ(canvas->history().annotations.size(), 1);
+    EXPECT_EQ(canvas->history().annotations.first().text, QStringLiteral("ok"));
+}
+
 TEST(OverlayWindow, WithoutCanvasPassesKeysOn) {
     OverlayWindow window(QGuiApplication::primaryScreen());
     KeyTaker child(&window);

@@ -4,12 +4,9 @@
 // moved by wl_input, as a hand would.
 #include "CaptureFixture.h"
 #include "Platform.h"
+#include "SwayTree.h"
 #include "WaylandInput.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 
 namespace {
 
@@ -17,36 +14,6 @@ QImage frozen(QScreen *screen) {
     QImage image(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_RGB32);
     image.fill(Qt::darkGray);
     return image;
-}
-
-// Every window of the compositor's tree with its title, output and whether
-// it is full screen.
-struct Placed {
-    QString output;
-    bool fullScreen = false;
-};
-
-void collect(const QJsonObject &node, const QString &output, QMap<QString, Placed> &found) {
-    const QString type = node.value(QStringLiteral("type")).toString();
-    const QString here = type == u"output" ? node.value(QStringLiteral("name")).toString() : output;
-    if (type == u"con" || type == u"floating_con") {
-        const QString name = node.value(QStringLiteral("name")).toString();
-        if (!name.isEmpty())
-            found[name] = {here, node.value(QStringLiteral("fullscreen_mode")).toInt() != 0};
-    }
-    for (const char *children : {"nodes", "floating_nodes"})
-        for (const QJsonValue child : node.value(QLatin1String(children)).toArray())
-            collect(child.toObject(), here, found);
-}
-
-QMap<QString, Placed> compositorWindows() {
-    QProcess swaymsg;
-    swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
-    if (!swaymsg.waitForFinished(5000))
-        return {};
-    QMap<QString, Placed> found;
-    collect(QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object(), {}, found);
-    return found;
 }
 
 class PointerArrivalTest : public CaptureFixture {
@@ -65,7 +32,7 @@ public:
         for (int i = 0; i < 2; ++i) {
             const QString title = controller->windows()[i]->windowTitle();
             ASSERT_TRUE(QTest::qWaitFor([&] {
-                const Placed placed = compositorWindows().value(title);
+                const SwayTree::Placed placed = SwayTree::windows().value(title);
                 return placed.output == screens[i]->name() && placed.fullScreen;
             })) << title.toStdString() << " is not full screen on its output";
         }

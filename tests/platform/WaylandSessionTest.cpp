@@ -251,7 +251,7 @@ TEST(WaylandSession, ThePortalTakesAScreenshotOfTheWholeLayout) {
     const QColor colours[] = {QColor(0xc8, 0x1e, 0x28), QColor(0x14, 0x3c, 0xd2)};
     // Headless sway draws the pointer into the picture: keep it off the
     // points read below.
-    ASSERT_TRUE(WaylandInput::moveTo(QPointF(2870, 1070)));
+    ASSERT_TRUE(WaylandInput::moveTo(QPointF(1400, 900)));
 
     const QImage image = portalScreenshot();
     ASSERT_FALSE(image.isNull());

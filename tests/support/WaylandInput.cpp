@@ -13,27 +13,31 @@ QString number(qreal value) {
     return QString::number(value, 'f', 3);
 }
 
-} // namespace
-
-bool run(const QStringList &commands) {
+bool runTool(const QString &program, const QStringList &arguments) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral(STILLMARK_WL_INPUT), commands);
+    process.start(program, arguments);
     // The client under test must keep reading its events meanwhile.
     const bool finished =
         QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000);
+    const std::string command = (program + u' ' + arguments.join(u' ')).toStdString();
     if (!finished) {
         process.kill();
         process.waitForFinished();
-        ADD_FAILURE() << "wl_input did not finish: " << commands.join(' ').toStdString();
+        ADD_FAILURE() << "did not finish: " << command;
         return false;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << "wl_input failed (" << process.exitCode()
-                      << "): " << commands.join(' ').toStdString();
+        ADD_FAILURE() << "failed (" << process.exitCode() << "): " << command;
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool run(const QStringList &commands) {
+    return runTool(QStringLiteral(STILLMARK_WL_INPUT), commands);
 }
 
 bool moveTo(QPointF point) {
@@ -43,6 +47,10 @@ bool moveTo(QPointF point) {
 bool drag(QPointF from, QPointF to, int steps) {
     return run({QStringLiteral("drag"), number(from.x()), number(from.y()), number(to.x()),
                 number(to.y()), QString::number(steps)});
+}
+
+bool keys(const QStringList &arguments) {
+    return runTool(QStringLiteral("wtype"), arguments);
 }
 
 } // namespace WaylandInput

@@ -16,4 +16,9 @@ bool moveTo(QPointF point);
 // Press at `from`, `steps` moves to `to`, release there.
 bool drag(QPointF from, QPointF to, int steps = 10);
 
+// Keys through wtype (a virtual keyboard), to whichever window the
+// compositor gave the keyboard: ARGUMENTS as wtype takes them ("r", or
+// "-k", "Return").
+bool keys(const QStringList &arguments);
+
 } // namespace WaylandInput

@@ -7,6 +7,7 @@
 //     down [left|right|middle], up [...]
 //     drag X1 Y1 X2 Y2 [STEPS]   move, press left, STEPS moves (10), release
 //     wait MS
+//   wl_input hold           keep a pointer plugged in until killed
 //
 // Positions are absolute over the layout's extent, read from the outputs'
 // logical rectangles (xdg-output), so they land on the same logical point
@@ -200,7 +201,8 @@ static int argumentsLeft(int argc, int i) { return argc - i - 1; }
 static void usage(void) {
     fputs("usage: wl_input COMMAND...\n"
           "  move X Y | down [left|right|middle] | up [left|right|middle]\n"
-          "  drag X1 Y1 X2 Y2 [STEPS] | wait MS\n",
+          "  drag X1 Y1 X2 Y2 [STEPS] | wait MS\n"
+          "   or: wl_input hold\n",
           stderr);
     exit(2);
 }
@@ -209,6 +211,15 @@ int main(int argc, char **argv) {
     if (argc < 2)
         usage();
     connectToCompositor();
+    if (argc == 2 && strcmp(argv[1], "hold") == 0) {
+        // A seat whose last pointer goes away stops being a pointer seat, and
+        // its clients drop their pointer; the next one's first events reach
+        // nobody until they have bound it again. A pointer that stays, as a
+        // desktop's mouse does, keeps every run of this tool on one seat.
+        while (wl_display_dispatch(wl.display) >= 0)
+            ;
+        return 0;
+    }
     for (int i = 1; i < argc; i++) {
         const char *command = argv[i];
         if (strcmp(command, "move") == 0 && argumentsLeft(argc, i) >= 2) {
