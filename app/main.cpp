@@ -1,6 +1,7 @@
 #include "CaptureCommand.h"
 #include "Platform.h"
 #include "RenderCommand.h"
+#include "ShotCommand.h"
 #include "StillmarkApp.h"
 
 #include <QApplication>
@@ -60,6 +61,21 @@ int main(int argc, char **argv) {
         QStringList arguments;
         for (int i = 2; i < argc; ++i)
             arguments.append(QString::fromLocal8Bit(argv[i]));
+        if (ShotCommand::isWanted(arguments)) {
+            const ShotCommand::Parsed parsed = ShotCommand::parse(arguments);
+            if (!parsed.error.isEmpty()) {
+                print(stderr, QStringLiteral("stillmark capture: ") + parsed.error);
+                print(stderr, ShotCommand::usage());
+                return ShotCommand::kBadArguments;
+            }
+            if (const std::optional<QString> none = Platform::prepareSession()) {
+                print(stderr, QStringLiteral("stillmark capture: ") + *none);
+                return ShotCommand::kFailed;
+            }
+            int qtArgc = 1;
+            QGuiApplication app(qtArgc, argv);
+            return ShotCommand::run(parsed.options);
+        }
         if (!arguments.isEmpty())
             return CaptureCommand::run(arguments); // only the usage, before any display
         if (const std::optional<QString> none = Platform::prepareSession()) {

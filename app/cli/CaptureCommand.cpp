@@ -27,20 +27,35 @@ void say(FILE *stream, const QString &line) {
 } // namespace
 
 QString usage() {
-    return QStringLiteral("uso: stillmark capture");
+    return QStringLiteral("uso: stillmark capture\n"
+                          "     stillmark capture --full | --screen N | --region X,Y,L,A "
+                          "[--delay S]\n"
+                          "                       [--annotations MARCAS.json] --output ARQUIVO|-");
 }
 
 QString help() {
     return usage() +
            QStringLiteral(
                "\n\n"
-               "Captura agora, como o Ctrl+Shift+1. Com o Stillmark rodando na área de\n"
-               "notificação, pede a ele a captura e termina. Sem ele, congela as telas e\n"
-               "abre a captura aqui, e termina depois da entrega ou do cancelamento; depois\n"
-               "de copiar, só quando outro programa ocupar a área de transferência.\n\n"
+               "Sem opções, captura agora, como o Ctrl+Shift+1. Com o Stillmark rodando na\n"
+               "área de notificação, pede a ele a captura e termina. Sem ele, congela as\n"
+               "telas e abre a captura aqui, e termina depois da entrega ou do\n"
+               "cancelamento; depois de copiar, só quando outro programa ocupar a área de\n"
+               "transferência.\n\n"
+               "Com uma área, para scripts: tira as telas sem abrir o editor, na resolução\n"
+               "total, grava o PNG e termina.\n"
+               "  --full                   todas as telas\n"
+               "  --screen N               a tela N (1 é a primeira)\n"
+               "  --region X,Y,L,A         uma área da área de trabalho, em pontos\n"
+               "  --delay S                espera S segundos antes (até 3600)\n"
+               "  --annotations MARCAS.json  marcas a gravar na imagem, como em render, em\n"
+               "                           pontos a partir do canto da área; - lê a\n"
+               "                           entrada padrão\n"
+               "  --output ARQUIVO|-       onde gravar o PNG; - é a saída padrão\n"
+               "Telas de densidades diferentes saem na maior delas.\n\n"
                "  --help  mostra esta ajuda\n\n"
-               "Status: 0 feito ou cancelado; 1 sem tela ou sem captura; 2 argumentos\n"
-               "inesperados.");
+               "Status: 0 feito ou cancelado; 1 sem tela, sem captura ou falha ao gravar;\n"
+               "2 argumentos inválidos.");
 }
 
 int run(const QStringList &arguments, FILE *out, FILE *err) {

@@ -147,13 +147,24 @@ QImage readImageFile(const QString &path) {
 }
 
 QList<Annotation> readMarks(const QString &path) {
-    const MarksFile::Parsed parsed = MarksFile::parse(readInput(path, kMarksLimit));
+    const MarksFile::Parsed parsed = loadMarks(path);
     if (!parsed.error.isEmpty())
-        throw BadInput{path + QStringLiteral(": ") + parsed.error};
+        throw BadInput{parsed.error};
     return parsed.annotations;
 }
 
 } // namespace
+
+MarksFile::Parsed loadMarks(const QString &path) {
+    const QString source = path == QLatin1String("-") ? QStringLiteral("/dev/stdin") : path;
+    InputFile::Read input = InputFile::read(source, kMarksLimit, kWriterWait);
+    if (!input.error.isEmpty())
+        return {{}, path + QStringLiteral(": ") + input.error};
+    MarksFile::Parsed parsed = MarksFile::parse(input.bytes);
+    if (!parsed.error.isEmpty())
+        parsed.error = path + QStringLiteral(": ") + parsed.error;
+    return parsed;
+}
 
 QImage readImage(QImageReader &reader) {
     reader.setAutoTransform(false);
@@ -174,7 +185,8 @@ QString help() {
                          "Gera, sem tela, o PNG que a captura da imagem congelada IMAGEM.png\n"
                          "entregaria com as marcas de MARCAS.json.\n\n"
                          "  --annotations MARCAS.json  lista JSON de marcas: tool, points, color,\n"
-                         "                             width e, opcional, text\n"
+                         "                             width e, opcional, text; - lê a entrada\n"
+                         "                             padrão\n"
                          "  --scale S                  pixels da imagem em cada ponto da tela\n"
                          "                             (padrão 1; 2 numa tela de alta densidade)\n"
                          "  --selection X,Y,L,A        a área entregue, em pontos (padrão: a tela\n"

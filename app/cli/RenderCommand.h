@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MarksFile.h"
+
 #include <QImage>
 #include <QStringList>
 
@@ -22,6 +24,10 @@ QString help();
 // `arguments` are those after the verb. Errors go to `err` as one line each;
 // with "-" as the output the PNG goes to `out`, and so does the help.
 int run(const QStringList &arguments, FILE *out = stdout, FILE *err = stderr);
+
+// The marks file at `path` ("-" for standard input), read with the limits
+// `help` states; the error names the path.
+MarksFile::Parsed loadMarks(const QString &path);
 
 // The frozen image as `run` reads it from `reader` (a file there, bytes in memory in the fuzz
 // target): whatever Qt decodes, at device-pixel ratio 1. A null image when it cannot be read;

@@ -24,7 +24,7 @@ public:
     QTemporaryDir home;
     QProcess process;
 
-    void start() {
+    void start(const QStringList &arguments = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // Its own settings (the destination is the default, the clipboard),
         // and no tray copy to hand the capture to: a runtime folder of its
@@ -36,7 +36,7 @@ public:
                            home.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(STILLMARK_BINARY), {QStringLiteral("capture")});
+        process.start(QStringLiteral(STILLMARK_BINARY), QStringList{QStringLiteral("capture")} + arguments);
         ASSERT_TRUE(process.waitForStarted());
     }
 
@@ -75,6 +75,20 @@ public:
         }
     }
 };
+
+// For scripts, without the editor: the whole layout through the portal, at
+// the higher density of the two outputs.
+TEST_F(CaptureCommandWaylandTest, TheWholeLayoutToAFile) {
+    const QString file = home.filePath(QStringLiteral("shot.png"));
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("--full"), QStringLiteral("--output"), file}));
+    ASSERT_TRUE(finishes(20000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QImage shot(file);
+    ASSERT_EQ(shot.size(), QSize(2880, 1080) * 2);
+    EXPECT_EQ(shot.pixelColor(1200, 800), QColor(0xc8, 0x1e, 0x28)) << "the first output";
+    EXPECT_EQ(shot.pixelColor(5000, 1800), QColor(0x14, 0x3c, 0xd2)) << "the second, scaled up";
+    EXPECT_EQ(shot.pixelColor(1000, 1800), QColor(Qt::black)) << "below the first, no output";
+}
 
 TEST_F(CaptureCommandWaylandTest, EscapeEndsWithSuccess) {
     ASSERT_NO_FATAL_FAILURE(start());

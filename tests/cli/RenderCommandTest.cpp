@@ -82,6 +82,15 @@ TEST_F(RenderCommandTest, StandardOutputGetsTheSamePng) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(toStdout.out, file.readAll());
     EXPECT_EQ(QImage::fromData(toStdout.out).size(), QSize(200, 100));
+
+    // "-" reads the marks from standard input.
+    QFile marksFile(marks);
+    ASSERT_TRUE(marksFile.open(QIODevice::ReadOnly));
+    const Outcome fromStdin = render({image, QStringLiteral("--annotations"), QStringLiteral("-"),
+                                      QStringLiteral("--output"), QStringLiteral("-")},
+                                     marksFile.readAll());
+    ASSERT_EQ(fromStdin.status, 0) << fromStdin.err.toStdString();
+    EXPECT_EQ(fromStdin.out, toStdout.out);
 }
 
 TEST_F(RenderCommandTest, BadInputIsOneLineStatusTwoAndNoFile) {

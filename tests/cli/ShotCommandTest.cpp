@@ -1,0 +1,116 @@
+// The screens taken for a script: the real binary on the real display,
+// whose root window is painted one colour, its PNG read back.
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor kRoot(0x5a, 0x2d, 0x82);
+
+struct Outcome {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+class ShotCommandTest : public ::testing::Test {
+public:
+    QTemporaryDir dir;
+    QString output = dir.filePath(QStringLiteral("shot.png"));
+
+    static void SetUpTestSuite() {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), kRoot.name()}),
+                  0);
+    }
+
+    Outcome shoot(const QStringList &arguments, const QByteArray &input = {}) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(STILLMARK_BINARY), QStringList{QStringLiteral("capture")} + arguments);
+        process.waitForStarted();
+        process.write(input);
+        process.closeWriteChannel();
+        const bool finished = process.waitForFinished(60000);
+        return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+};
+
+TEST_F(ShotCommandTest, TheWholeDesktopAtItsPixels) {
+    const Outcome done = shoot({QStringLiteral("--full"), QStringLiteral("--output"), output});
+    ASSERT_EQ(done.status, 0) << done.err.toStdString();
+    EXPECT_TRUE(done.err.isEmpty()) << done.err.toStdString();
+    QRect desktop;
+    for (const QScreen *screen : QGuiApplication::screens())
+        desktop |= screen->geometry();
+    const QImage shot(output);
+    ASSERT_EQ(shot.size(), desktop.size());
+    EXPECT_EQ(shot.pixelColor(shot.width() / 4, shot.height() / 2), kRoot);
+    EXPECT_EQ(shot.pixelColor(shot.width() * 3 / 4, shot.height() / 2), kRoot);
+}
+
+TEST_F(ShotCommandTest, OneScreenAfterADelay) {
+    const QScreen *second = QGuiApplication::screens().value(1);
+    ASSERT_TRUE(second) << "needs the two monitors of scripts/test-display.sh";
+    const Outcome done = shoot({QStringLiteral("--screen"), QStringLiteral("2"),
+                                QStringLiteral("--delay"), QStringLiteral("0.2"),
+                                QStringLiteral("--output"), output});
+    ASSERT_EQ(done.status, 0) << done.err.toStdString();
+    EXPECT_EQ(QImage(output).size(), second->geometry().size());
+}
+
+// Across the two monitors, marks from standard input, the PNG to standard output.
+TEST_F(ShotCommandTest, ARegionWithMarksGoesThroughPipes) {
+    const QRect first = QGuiApplication::screens().value(0)->geometry();
+    const QRect region(first.right() - 99, 100, 200, 150);
+    const QByteArray marks =
+        R"([{"tool": "rectangle", "points": [[20, 20], [120, 100]], "color": "#FF0000", "width": 4}])";
+    const Outcome done = shoot({QStringLiteral("--region"),
+                                QStringLiteral("%1,%2,%3,%4")
+                                    .arg(region.x())
+                                    .arg(region.y())
+                                    .arg(region.width())
+                                    .arg(region.height()),
+                                QStringLiteral("--annotations"), QStringLiteral("-"),
+                                QStringLiteral("--output"), QStringLiteral("-")},
+                               marks);
+    ASSERT_EQ(done.status, 0) << done.err.toStdString();
+    const QImage shot = QImage::fromData(done.out, "PNG");
+    ASSERT_EQ(shot.size(), region.size());
+    EXPECT_EQ(shot.pixelColor(20, 60), QColor(Qt::red)) << "the rectangle's left side";
+    EXPECT_EQ(shot.pixelColor(70, 60), kRoot) << "inside it";
+    EXPECT_EQ(shot.pixelColor(190, 140), kRoot) << "the second monitor's part";
+}
+
+TEST_F(ShotCommandTest, FailuresSayWhyInOneLine) {
+    const QString missing = dir.filePath(QStringLiteral("none.json"));
+    const struct {
+        QStringList arguments;
+        int status;
+        const char *said;
+    } cases[] = {
+        {{"--screen", "3", "--output", output}, 2, "--screen 3: há 2 tela(s)"},
+        {{"--region", "-500,0,100,100", "--output", output}, 2, "fora das telas"},
+        {{"--full", "--annotations", missing, "--output", output}, 2, "none.json"},
+        {{"--full", "--output", "/dev/full"}, 1, "/dev/full: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Outcome done = shoot(c.arguments);
+        EXPECT_EQ(done.status, c.status);
+        EXPECT_TRUE(done.err.startsWith("stillmark capture: ")) << done.err.toStdString();
+        EXPECT_TRUE(done.err.contains(c.said)) << done.err.toStdString();
+        EXPECT_EQ(done.err.count('\n'), 1) << done.err.toStdString();
+        EXPECT_TRUE(done.out.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(output));
+}
+
+} // namespace
