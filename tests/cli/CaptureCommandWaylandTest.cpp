@@ -24,20 +24,25 @@ public:
     QTemporaryDir home;
     QProcess process;
 
-    void start(const QStringList &arguments = {}) {
+    // The binary with ARGUMENTS, on `runner`. Its own settings (the
+    // destination is the default, the clipboard) and a runtime folder of its
+    // own, so that no other copy answers, with the compositor's socket named
+    // by its full path.
+    void launch(QProcess &runner, const QStringList &arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // Its own settings (the destination is the default, the clipboard),
-        // and no tray copy to hand the capture to: a runtime folder of its
-        // own, with the compositor's socket named by its full path.
         const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
         const QString display = environment.value(QStringLiteral("WAYLAND_DISPLAY"));
         environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QDir(runtime).filePath(display));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                            home.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(STILLMARK_BINARY), QStringList{QStringLiteral("capture")} + arguments);
-        ASSERT_TRUE(process.waitForStarted());
+        runner.setProcessEnvironment(environment);
+        runner.start(QStringLiteral(STILLMARK_BINARY), arguments);
+        ASSERT_TRUE(runner.waitForStarted());
+    }
+
+    void start(const QStringList &arguments = {}) {
+        launch(process, QStringList{QStringLiteral("capture")} + arguments);
     }
 
     // Until both overlays are full screen, each on its output. The
@@ -68,12 +73,25 @@ public:
         return process.state() == QProcess::NotRunning || finished.wait(msecs);
     }
 
+    // A press, moves and a release from `from` to `to` (the layout's points),
+    // the pointer brought there first.
+    static void drag(QPointF from, QPointF to) {
+        ASSERT_TRUE(WaylandInput::run({QStringLiteral("move"), QString::number(from.x() - 5),
+                                       QString::number(from.y()), QStringLiteral("move"),
+                                       QString::number(from.x()), QString::number(from.y())}));
+        ASSERT_TRUE(WaylandInput::drag(from, to));
+    }
+
     void TearDown() override {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
+        for (QProcess *running : {&process, &tray}) {
+            if (running->state() != QProcess::NotRunning) {
+                running->kill();
+                running->waitForFinished();
+            }
         }
     }
+
+    QProcess tray; // the copy in the tray, where a test starts one
 };
 
 // For scripts, without the editor: the whole layout through the portal, at
@@ -105,10 +123,7 @@ TEST_F(CaptureCommandWaylandTest, ACopiedImageOutlivesTheWindowsUntilTheClipboar
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(waitForOverlays());
     const QPointF from = kSecondOrigin + QPointF(100, 100);
-    ASSERT_TRUE(WaylandInput::run({QStringLiteral("move"), QString::number(from.x() - 5),
-                                   QString::number(from.y()), QStringLiteral("move"),
-                                   QString::number(from.x()), QString::number(from.y())}));
-    ASSERT_TRUE(WaylandInput::drag(from, from + QPointF(200, 150)));
+    ASSERT_NO_FATAL_FAILURE(drag(from, from + QPointF(200, 150)));
     ASSERT_TRUE(WaylandInput::keys({QStringLiteral("-k"), QStringLiteral("Return")}));
     QByteArray said;
     const bool delivered = QTest::qWaitFor(
@@ -127,6 +142,34 @@ TEST_F(CaptureCommandWaylandTest, ACopiedImageOutlivesTheWindowsUntilTheClipboar
     other->waitForFinished();
     ASSERT_TRUE(ended) << "still running after another client took the clipboard";
     EXPECT_EQ(process.exitCode(), 0);
+}
+
+// The desktop shortcut's path: the command hands the capture to the copy
+// in the tray and ends; that copy captures, on the double-density output
+// this time, and serves the clipboard.
+TEST_F(CaptureCommandWaylandTest, TheCopyInTheTrayCapturesForTheCommand) {
+    ASSERT_NO_FATAL_FAILURE(launch(tray, {}));
+    ASSERT_TRUE(QTest::qWaitFor([] { return SwayTree::windows().contains(QStringLiteral("Stillmark")); },
+                                15000))
+        << "no home window; stderr: " << tray.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(finishes(15000));
+    EXPECT_EQ(process.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(waitForOverlays());
+
+    ASSERT_NO_FATAL_FAILURE(drag({100, 100}, {400, 300}));
+    ASSERT_TRUE(WaylandInput::keys({QStringLiteral("r")}));
+    ASSERT_NO_FATAL_FAILURE(drag({150, 150}, {300, 250}));
+    ASSERT_TRUE(WaylandInput::keys({QStringLiteral("-k"), QStringLiteral("Return")}));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !fullScreenOn(QStringLiteral("HEADLESS-1")); }, 10000));
+
+    // The image is on the clipboard before the overlays go.
+    const QImage copied = QImage::fromData(WlClip::read("image/png"), "PNG");
+    ASSERT_EQ(copied.size(), QSize(600, 400)) << "300 × 200 points at scale 2";
+    const QColor background(0xc8, 0x1e, 0x28);
+    EXPECT_NE(copied.pixelColor(100, 150), background) << "the rectangle's left side";
+    EXPECT_EQ(copied.pixelColor(200, 150), background) << "inside it";
+    EXPECT_EQ(copied.pixelColor(590, 390), background) << "the untouched corner";
 }
 
 } // namespace
