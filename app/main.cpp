@@ -1,4 +1,5 @@
 #include "CaptureCommand.h"
+#include "Memory.h"
 #include "Platform.h"
 #include "RenderCommand.h"
 #include "ShotCommand.h"
@@ -32,6 +33,7 @@ QString help() {
 } // namespace
 
 int main(int argc, char **argv) {
+    Memory::preferHugePages(argv);
     const char *verb = argc > 1 ? argv[1] : "";
     if (std::strcmp(verb, "--version") == 0) {
         print(stdout, QStringLiteral("stillmark " STILLMARK_VERSION));

@@ -8,7 +8,9 @@
 #include "CaptureController.h"
 #include "CaptureExport.h"
 #include "Dialogs.h"
+#include "Memory.h"
 #include "OverlayWindow.h"
+#include "Platform.h"
 #include "ScreenGrabber.h"
 #include "Screenshot.h"
 
@@ -40,7 +42,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr QSize kSelectionPixels(2048, 1152);
+// 2048x1152 on a large screen; 768x432 on a 1080p one.
+QSize kSelectionPixels(2048, 1152);
 constexpr int kSettleMs = 200;
 constexpr int kTimeoutMs = 10000;
 
@@ -53,11 +56,11 @@ double ms(Clock::time_point from, Clock::time_point to) {
     std::exit(1);
 }
 
-struct Memory {
+struct Usage {
     double rss = 0, peak = 0, shared = 0; // MiB
 };
 
-Memory memory() {
+Usage memory() {
     std::ifstream status("/proc/self/status");
     std::map<std::string, double> kB;
     for (std::string line; std::getline(status, line);) {
@@ -190,7 +193,7 @@ private:
 class TimedGrabber final : public ScreenGrabber {
 public:
     Clock::time_point asked, taken;
-    Memory takenMemory;
+    Usage takenMemory;
 
     bool hasPermission() const override { return m_real->hasPermission(); }
     void requestPermission() override { m_real->requestPermission(); }
@@ -364,7 +367,7 @@ public:
     }
 
     const TimedGrabber &grabber() const { return *m_grabber; }
-    const Memory &completedMemory() const { return m_completedMemory; }
+    const Usage &completedMemory() const { return m_completedMemory; }
 
 private:
     QTemporaryDir m_dir;
@@ -375,7 +378,7 @@ private:
     CaptureController m_controller;
     PaintWatch m_watch;
     Clock::time_point m_opened, m_completed;
-    Memory m_completedMemory;
+    Usage m_completedMemory;
 };
 
 // The pieces behind Enter and behind the first paint with a selection, apart from the capture.
@@ -436,15 +439,25 @@ void measureParts(int repetitions) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Started as the application starts, so its memory and windows behave the same.
+    Memory::preferHugePages(argv);
+    if (const std::optional<QString> none = Platform::prepareSession())
+        fail(*none);
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    Memory::tuneAllocator();
+    std::printf("huge pages: %s, X shared memory for windows: %s\n",
+                Memory::hugePages() ? "yes" : "no",
+                qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM") ? "no" : "yes");
+    if (QGuiApplication::primaryScreen()->size().width() < 2560)
+        kSelectionPixels = QSize(768, 432);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         fail(QStringLiteral("run it on an X display (bench/capture-bench.sh)"));
     int repetitions = 7;
     for (int i = 1; i + 1 < argc; ++i)
         if (QByteArray(argv[i]) == "--repetitions")
             repetitions = std::max(1, std::atoi(argv[i + 1]));
-    const Memory baseline = memory();
+    const Usage baseline = memory();
     paintDesktop();
 
     for (QScreen *screen : QGuiApplication::screens())
@@ -455,15 +468,15 @@ int main(int argc, char **argv) {
     Bench bench;
     // The first capture of the process is the one measured for memory (and the warm-up).
     resetPeak();
-    const Memory before = memory();
-    bench.open();
-    const Memory taken = bench.grabber().takenMemory;
-    const Memory painted = memory();
+    const Usage before = memory();
+    const double first = bench.open().total;
+    const Usage taken = bench.grabber().takenMemory;
+    const Usage painted = memory();
     bench.select();
-    const Memory selected = memory();
+    const Usage selected = memory();
     bench.finish(true);
     const double peakThroughEnter = bench.completedMemory().peak;
-    const Memory closed = memory();
+    const Usage closed = memory();
 
     QList<double> total, grab, present, expose, paint, flush, paintAgain, flushAgain, repaint,
         enter;
@@ -492,6 +505,7 @@ int main(int argc, char **argv) {
         }
     }
 
+    report("open_first", "first capture of the process: capture() to painted (ms)", first);
     report("open", "capture() to every overlay painted (ms)", total);
     report("open_grab", "  grab, request to images back", grab);
     report("open_present", "  present(): canvases, windows shown", present);

@@ -1,6 +1,7 @@
 #include "ShotCommand.h"
 
 #include "CaptureExport.h"
+#include "Memory.h"
 #include "RenderCommand.h"
 #include "ScreenGrabber.h"
 #include "ShotLayout.h"
@@ -192,9 +193,11 @@ int run(const Options &options, FILE *out, FILE *err) {
 
     // Nothing of ours is on screen: there is nothing to hide.
     std::unique_ptr<ScreenGrabber> grabber =
-        ScreenGrabber::create(ScreenGrabber::Transfer::shared, ScreenGrabber::OwnWindows::leftUp);
+        ScreenGrabber::create(ScreenGrabber::Transfer::preferred, ScreenGrabber::OwnWindows::leftUp);
     QElapsedTimer clock;
     const bool timed = qEnvironmentVariableIsSet("STILLMARK_SHOT_TIMES");
+    if (timed)
+        std::fprintf(err, "huge pages %s\n", Memory::hugePages() ? "on" : "off");
     const auto lap = [&](const char *what) {
         if (timed)
             std::fprintf(err, "%s %lld ms\n", what, clock.restart());

@@ -47,9 +47,11 @@ public:
 
     // How the pixels travel from the display server: through memory shared
     // with it where it allows (falling back to a copy where it does not), or
-    // always copied through the connection. The application shares; copying
-    // exists so tests and benchmarks can hold one against the other.
-    enum class Transfer { shared, copied };
+    // always copied through the connection. Fresh shared memory comes in
+    // small pages only, and touching a screen's worth of them for the first
+    // time can cost more than the copy; a copy lands in huge pages where the
+    // allocator uses them (Memory.h). `preferred` picks by that.
+    enum class Transfer { preferred, shared, copied };
 
     // This process's windows that are up when a grab starts, where the
     // platform cannot leave them out of the images: hidden for the grab and
@@ -59,6 +61,6 @@ public:
 
     // Create and use it on one thread: `done` runs on that thread's loop.
     // Which platform's grabber it is, is decided at run time (Platform.h).
-    static std::unique_ptr<ScreenGrabber> create(Transfer transfer = Transfer::shared,
+    static std::unique_ptr<ScreenGrabber> create(Transfer transfer = Transfer::preferred,
                                                  OwnWindows own = OwnWindows::hidden);
 };

@@ -6,6 +6,7 @@
 // first, and shown again once the images are taken (OwnWindows_x11.h).
 
 #include "Backends.h"
+#include "Memory.h"
 #include "OwnWindows_x11.h"
 
 #include <QGuiApplication>
@@ -296,7 +297,10 @@ Images work(Job &job, const QByteArray &display, const QList<QRect> &areas, bool
 
 class X11ScreenGrabber final : public ScreenGrabber {
 public:
-    X11ScreenGrabber(Transfer transfer, OwnWindows own) : m_transfer(transfer) {
+    X11ScreenGrabber(Transfer transfer, OwnWindows own)
+        : m_transfer(transfer != Transfer::preferred ? transfer
+                     : Memory::hugePages()           ? Transfer::copied
+                                                     : Transfer::shared) {
         if (own == OwnWindows::hidden)
             m_own = std::make_unique<X11OwnWindows>();
     }
