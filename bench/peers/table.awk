@@ -68,7 +68,7 @@ BEGIN {
 
 END {
     labelWidth = 40
-    cellWidth = 22
+    cellWidth = 24
     line = pad("", labelWidth)
     for (c = 1; c <= nTools; c++)
         line = line pad(name[column[c]], cellWidth)
@@ -96,7 +96,7 @@ END {
                 }
                 if (failures[key] > 0)
                     cell = cell " " failures[key] " failed"
-                line = line pad(cell, cellWidth)
+                line = line pad(cell, cellWidth - 1) " "
             }
             ratio = (ours != "" && best != "" && best > 0) ? sprintf("%.2f", ours / best) : "–"
             print line ratio
