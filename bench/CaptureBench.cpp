@@ -45,6 +45,10 @@ using Clock = std::chrono::steady_clock;
 // 2048x1152 on a large screen; 768x432 on a 1080p one.
 QSize kSelectionPixels(2048, 1152);
 constexpr int kSettleMs = 200;
+// A hot key pressed within a second of our windows going away waits for the
+// screen under them to repaint (OwnWindows_x11.h); a person's next capture
+// comes later than that, and so does each one measured here.
+constexpr int kQuietMs = 1100;
 constexpr int kTimeoutMs = 10000;
 
 double ms(Clock::time_point from, Clock::time_point to) {
@@ -282,6 +286,7 @@ public:
         const QPoint pointer = QGuiApplication::primaryScreen()->geometry().center();
         QCursor::setPos(pointer);
         m_waiter.until([&] { return QCursor::pos() == pointer; }, "the pointer");
+        QTest::qWait(kQuietMs);
         m_opened = {};
         const Clock::time_point start = Clock::now();
         m_controller.capture();
@@ -446,9 +451,7 @@ int main(int argc, char **argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     Memory::tuneAllocator();
-    std::printf("huge pages: %s, X shared memory for windows: %s\n",
-                Memory::hugePages() ? "yes" : "no",
-                qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM") ? "no" : "yes");
+    std::printf("huge pages: %s\n", Memory::hugePages() ? "yes" : "no");
     if (QGuiApplication::primaryScreen()->size().width() < 2560)
         kSelectionPixels = QSize(768, 432);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))

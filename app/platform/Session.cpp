@@ -5,8 +5,6 @@
 
 #include "Platform.h"
 
-#include "Memory.h"
-
 namespace Platform {
 
 namespace {
@@ -74,15 +72,7 @@ std::optional<QString> prepareSession() {
     std::variant<Session, QString> chosen = chooseSession(QProcessEnvironment::systemEnvironment());
     if (const QString *none = std::get_if<QString>(&chosen))
         return *none;
-    const Session &session = std::get<Session>(chosen);
-    qputenv("QT_QPA_PLATFORM", session.qtPlatform);
-    // Qt's X11 windows paint into memory shared with the server, made fresh
-    // for each new window in small pages: for a capture's screen-sized
-    // overlays, touching it cost more than sending the pixels. Painted into
-    // huge pages and sent, the first frame of a 5K screen is up sooner.
-    if (session.backend == Backend::x11 && Memory::hugePages() &&
-        !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
+    qputenv("QT_QPA_PLATFORM", std::get<Session>(chosen).qtPlatform);
     return std::nullopt;
 }
 
