@@ -33,7 +33,6 @@ QString help() {
 } // namespace
 
 int main(int argc, char **argv) {
-    Memory::preferHugePages(argv);
     const char *verb = argc > 1 ? argv[1] : "";
     if (std::strcmp(verb, "--version") == 0) {
         print(stdout, QStringLiteral("stillmark " STILLMARK_VERSION));
@@ -43,6 +42,8 @@ int main(int argc, char **argv) {
         print(stdout, help());
         return 0;
     }
+    // Everything below handles screen-sized images; the answers above do not.
+    Memory::preferHugePages(argv);
     if (std::strcmp(verb, "render") == 0) {
         // Rendering needs fonts but never a screen: it must work over SSH and in CI.
         // Qt takes the options it knows out of argv, so read ours first.
