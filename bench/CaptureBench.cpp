@@ -1,6 +1,7 @@
 // A whole capture on a real X display, as the user meets it: from the request to every overlay
-// painted and on the server, from Enter to the image on the clipboard, and what it all costs in
-// resident memory. Run it through bench/capture-bench.sh, which starts the display layouts.
+// painted and on the server, from Enter to the image on the clipboard (for an area, and for the
+// whole screen after Ctrl+A with marks of every kind), and what it all costs in resident memory.
+// Run it through bench/capture-bench.sh, which starts the display layouts.
 //
 // Every figure is printed as "= key|label|median|min|max" (ms or MiB); anything else is a note.
 
@@ -8,6 +9,7 @@
 #include "CaptureController.h"
 #include "CaptureExport.h"
 #include "Dialogs.h"
+#include "EditorState.h"
 #include "Memory.h"
 #include "OverlayWindow.h"
 #include "Platform.h"
@@ -18,6 +20,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QScreen>
@@ -332,8 +335,85 @@ public:
         return repaint;
     }
 
+    // Ctrl+A on the active canvas, then ten marks of every kind over the screen, drawn with the
+    // pointer and typed as the user makes them, each painted before the next.
+    void markWholeScreen() {
+        CanvasView *canvas = m_controller.activeCanvas();
+        QTest::keyClick(canvas->window()->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        if (!canvas->hasSelection() || canvas->selection() != QRectF(canvas->rect()))
+            fail(QStringLiteral("Ctrl+A did not select the whole screen"));
+        const QSizeF size = canvas->size();
+        const auto at = [&](QPointF share) {
+            return QPoint(qRound(share.x() * size.width()), qRound(share.y() * size.height()));
+        };
+        QList<QPointF> wave, sweep;
+        for (int k = 0; k <= 40; ++k)
+            wave << QPointF(0.1 + 0.01 * k, 0.62 + 0.05 * ((k / 4) % 2) + 0.002 * (k % 3));
+        for (int k = 0; k <= 20; ++k)
+            sweep << QPointF(0.55 + 0.02 * k, 0.15 + 0.001 * (k % 4));
+        const std::pair<DrawingTool, QList<QPointF>> strokes[] = {
+            {DrawingTool::rectangle, {{0.05, 0.05}, {0.3, 0.35}}},
+            {DrawingTool::rectangle, {{0.6, 0.5}, {0.9, 0.85}}},
+            {DrawingTool::arrow, {{0.45, 0.45}, {0.32, 0.3}}},
+            {DrawingTool::arrow, {{0.5, 0.9}, {0.62, 0.7}}},
+            {DrawingTool::pen, wave},
+            {DrawingTool::pen, {{0.7, 0.3}, {0.72, 0.38}, {0.78, 0.36}, {0.8, 0.42}}},
+            {DrawingTool::marker, sweep},
+            {DrawingTool::redact, {{0.12, 0.8}, {0.35, 0.86}}},
+            {DrawingTool::ellipse, {{0.38, 0.05}, {0.5, 0.25}}},
+        };
+        EditorState *editor = m_controller.editor();
+        for (const auto &[tool, points] : strokes) {
+            editor->select(tool);
+            QTest::mousePress(canvas, Qt::LeftButton, {}, at(points.first()));
+            for (const QPointF point : points)
+                QTest::mouseMove(canvas, at(point));
+            QTest::mouseRelease(canvas, Qt::LeftButton, {}, at(points.last()));
+            painted(canvas);
+        }
+        editor->select(DrawingTool::text);
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, at({0.15, 0.45}));
+        if (!canvas->textField())
+            fail(QStringLiteral("no text field"));
+        QTest::keyClicks(canvas->textField(), QStringLiteral("Veja o erro aqui"));
+        QTest::keyClick(canvas->textField(), Qt::Key_Return);
+        painted(canvas);
+        if (canvas->history().annotations.size() != 10)
+            fail(
+                QStringLiteral("%1 marks instead of 10").arg(canvas->history().annotations.size()));
+        QTest::qWait(kSettleMs / 2);
+    }
+
+    // What Enter does on the open capture, step by step, without ending it: the image made
+    // either way (a render, or the canvas's own), its PNG, and the PNG offered on the clipboard.
+    struct Steps {
+        double render, canvasImage, png, offer;
+    };
+    Steps finishingSteps() {
+        CanvasView *canvas = m_controller.activeCanvas();
+        Clock::time_point start = Clock::now();
+        const ExportResult<QImage> rendered =
+            CaptureExport::render(canvas->screenshot(), QSizeF(canvas->size()),
+                                  canvas->history().annotations, canvas->selection());
+        const double render = ms(start, Clock::now());
+        start = Clock::now();
+        const ExportResult<QImage> image = canvas->finishedImage();
+        const double canvasImage = ms(start, Clock::now());
+        if (!rendered || !image || rendered.value() != image.value())
+            fail(QStringLiteral("the canvas's image is not what a render makes"));
+        start = Clock::now();
+        const ExportResult<QByteArray> png = CaptureExport::png(image.value());
+        const double encoded = ms(start, Clock::now());
+        if (!png)
+            fail(QStringLiteral("no PNG"));
+        start = Clock::now();
+        if (CaptureExport::copyImage(image.value(), png.value()))
+            fail(QStringLiteral("could not offer the PNG"));
+        return {render, canvasImage, encoded, ms(start, Clock::now())};
+    }
+
     // From Enter to the image on the clipboard; checks what the clipboard then holds.
-    double finish(bool checkImage) {
+    double finish(std::optional<QSize> expected) {
         m_completed = {};
         QWindow *window = m_controller.activeCanvas()->window()->windowHandle();
         const Clock::time_point enter = Clock::now();
@@ -346,10 +426,10 @@ public:
             fail(QStringLiteral("no image/png on the clipboard"));
         if (!ownsClipboard())
             fail(QStringLiteral("CLIPBOARD is not owned by this process"));
-        if (checkImage) {
+        if (expected) {
             const QByteArray png = data->data(QStringLiteral("image/png"));
             const QImage image = QImage::fromData(png, "PNG");
-            if (image.size() != kSelectionPixels)
+            if (image.size() != *expected)
                 fail(QStringLiteral("the clipboard holds %1x%2 pixels")
                          .arg(image.width())
                          .arg(image.height()));
@@ -375,6 +455,12 @@ public:
     const Usage &completedMemory() const { return m_completedMemory; }
 
 private:
+    // Waits until what the canvas asked to repaint is painted and on the server.
+    void painted(CanvasView *canvas) {
+        m_waiter.until([&] { return canvas->requestedRepaint().isEmpty(); }, "a mark");
+        roundTrip();
+    }
+
     QTemporaryDir m_dir;
     CaptureSettings m_settings;
     FailingDialogs m_dialogs;
@@ -477,7 +563,7 @@ int main(int argc, char **argv) {
     const Usage painted = memory();
     bench.select();
     const Usage selected = memory();
-    bench.finish(true);
+    bench.finish(kSelectionPixels);
     const double peakThroughEnter = bench.completedMemory().peak;
     const Usage closed = memory();
 
@@ -501,7 +587,7 @@ int main(int argc, char **argv) {
     for (int i = 0; i <= repetitions; ++i) {
         bench.open();
         const double selecting = bench.select();
-        const double delivering = bench.finish(false);
+        const double delivering = bench.finish(std::nullopt);
         if (i > 0) {
             repaint << selecting;
             enter << delivering;
@@ -519,6 +605,38 @@ int main(int argc, char **argv) {
     report("again_flush", "  flush again, window already up", flushAgain);
     report("select", "mouse release to selection painted (ms)", repaint);
     report("enter", "Enter to image on the clipboard (ms)", enter);
+
+    // The whole screen with marks: first delivered, then taken apart on captures left open.
+    const QSize screenPixels = QGuiApplication::primaryScreen()->geometry().size() *
+                               QGuiApplication::primaryScreen()->devicePixelRatio();
+    QList<double> enterMarked, peakMarkedOpen, peakMarkedEnter, render, canvasImage, png, offer;
+    for (int i = 0; i <= repetitions; ++i) {
+        resetPeak();
+        bench.open();
+        bench.markWholeScreen();
+        const double open = memory().peak;
+        const double delivering = bench.finish(i == 0 ? std::optional(screenPixels) : std::nullopt);
+        if (i > 0) {
+            enterMarked << delivering;
+            peakMarkedOpen << open;
+            peakMarkedEnter << bench.completedMemory().peak;
+        }
+    }
+    for (int i = 0; i < repetitions; ++i) {
+        bench.open();
+        bench.markWholeScreen();
+        const Bench::Steps steps = bench.finishingSteps();
+        render << steps.render;
+        canvasImage << steps.canvasImage;
+        png << steps.png;
+        offer << steps.offer;
+        bench.close();
+    }
+    report("enter_full_marks", "Ctrl+A, 10 marks, Enter to clipboard (ms)", enterMarked);
+    report("full_render", "  render of the screen with marks", render);
+    report("full_canvas_image", "  the canvas's own image instead", canvasImage);
+    report("full_png", "  PNG of the screen with marks", png);
+    report("full_offer", "  PNG offered on the clipboard", offer);
     measureParts(repetitions);
 
     report("mem_baseline", "RSS after QApplication start (MiB)", baseline.rss);
@@ -530,6 +648,8 @@ int main(int argc, char **argv) {
     report("mem_selected", "RSS with the selection painted", selected.rss);
     report("mem_peak_open", "peak RSS, capture open (MiB)", selected.peak);
     report("mem_peak_enter", "peak RSS, through Enter (MiB)", peakThroughEnter);
+    report("mem_peak_open_marks", "peak RSS, whole screen marked (MiB)", peakMarkedOpen);
+    report("mem_peak_enter_marks", "peak RSS, through its Enter (MiB)", peakMarkedEnter);
     report("mem_closed", "RSS after the capture closed", closed.rss);
     report("mem_peak_process", "peak RSS, whole run", memory().peak);
     return 0;

@@ -40,7 +40,8 @@ awk -F'|' '
     }
     BEGIN {
         target["open"] = 100; target["enter"] = 100; target["mem_peak_open"] = 120
-        target["mem_peak_enter"] = 120
+        target["mem_peak_enter"] = 120; target["enter_full_marks"] = 300
+        target["mem_peak_open_marks"] = 120; target["mem_peak_enter_marks"] = 120
     }
     FNR == 1 { file++ }
     !/^= / { next }

@@ -2,6 +2,7 @@
 
 #include "Annotation.h"
 #include "EditHistory.h"
+#include "ExportFailure.h"
 
 #include <QColor>
 #include <QImage>
@@ -28,8 +29,8 @@ class QLineEdit;
 // top left; the frozen image is at the screen's device pixels and is scaled
 // onto the view, so on a double-density screen one image pixel is one device
 // pixel. The class is split by concern: construction and state here, then
-// CanvasPointer.cpp, CanvasKeys.cpp, CanvasText.cpp, CanvasPainting.cpp and
-// CanvasStatus.cpp.
+// CanvasPointer.cpp, CanvasKeys.cpp, CanvasText.cpp, CanvasPainting.cpp,
+// CanvasStatus.cpp and CanvasExport.cpp.
 class CanvasView : public QWidget {
     Q_OBJECT
 
@@ -60,6 +61,10 @@ public:
 
     // Closes the open text entry; non-blank text becomes a mark.
     void commitText();
+    // The selection with the committed marks burnt in at the frozen image's
+    // pixels, as CaptureExport::render makes it. For the whole screen it is
+    // the canvas's own image, shared rather than copied.
+    ExportResult<QImage> finishedImage();
     void undo();
     void redo();
     void selectFullScreen();

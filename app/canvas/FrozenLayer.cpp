@@ -1,5 +1,7 @@
 #include "FrozenLayer.h"
 
+#include "CaptureExport.h"
+#include "CaptureGeometry.h"
 #include "MarkGeometry.h"
 #include "RepaintRegions.h"
 
@@ -22,6 +24,7 @@ void FrozenLayer::sync(const QList<Annotation> &marks, QSizeF viewSize) {
         // Shares the screenshot's pixels until the first mark is drawn.
         m_image = m_screenshot;
         m_marks = marks;
+        m_drawnWhole = true;
         drawMarks(0, QRectF());
         return;
     }
@@ -46,6 +49,17 @@ void FrozenLayer::sync(const QList<Annotation> &marks, QSizeF viewSize) {
         redraw(pixels);
 }
 
+ExportResult<QImage> FrozenLayer::exported(const QList<Annotation> &marks, QSizeF viewSize,
+                                           std::optional<QRectF> selection) {
+    const QRectF crop = CaptureGeometry::pixelCrop(selection, viewSize, m_screenshot.size());
+    if (!m_screenshot.isNull() && crop == QRectF(m_screenshot.rect())) {
+        sync(marks, viewSize);
+        if (m_drawnWhole)
+            return m_image;
+    }
+    return CaptureExport::render(m_screenshot, viewSize, marks, selection);
+}
+
 QRect FrozenLayer::pixelsOf(const QRectF &area) const {
     return QRectF(area.x() * m_scale.x(), area.y() * m_scale.y(), area.width() * m_scale.x(),
                   area.height() * m_scale.y())
@@ -54,6 +68,7 @@ QRect FrozenLayer::pixelsOf(const QRectF &area) const {
 }
 
 void FrozenLayer::redraw(const QRect &pixels) {
+    m_drawnWhole = false;
     {
         QPainter painter(&m_image);
         painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -42,9 +42,7 @@ void CaptureController::finish(ExportDestination destination) {
     }
 
     m_busy = true;
-    ExportResult<QImage> rendered =
-        CaptureExport::render(canvas->screenshot(), QSizeF(canvas->size()),
-                              canvas->history().annotations, canvas->selection());
+    ExportResult<QImage> rendered = canvas->finishedImage();
     if (!rendered) {
         failFinishing(rendered.failure());
         return;

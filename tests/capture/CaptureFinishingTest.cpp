@@ -1,5 +1,6 @@
 // Finishing a capture whose frozen images say where each pixel came from,
 // with the dialogs answered by script and the clipboard read by xclip.
+#include "CaptureExport.h"
 #include "CaptureFixture.h"
 #include "EditorState.h"
 #include "FullDisk.h"
@@ -273,3 +274,49 @@ TEST_F(CaptureFinishingTest, AFullDiskShowsTheSystemsErrorAndLeavesNoFile) {
 }
 
 } // namespace
+
+// After Ctrl+A the canvas hands over its own image of the screen with the marks burnt in: the
+// clipboard must hold exactly what a render of the same marks makes, blending and text included.
+TEST_F(CaptureFinishingTest, WholeScreenWithMarksIsWhatARenderMakes) {
+    settings.setDestination(ExportDestination::clipboard);
+    ASSERT_NO_FATAL_FAILURE(putPointerOn(0));
+    controller->capture();
+    grabber->complete(patternShots());
+    ASSERT_NO_FATAL_FAILURE(waitUntilEveryWindowIsExposed());
+    CanvasView *first = canvas(0);
+    QTest::keyClick(first->window()->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(first->selection(), QRectF(first->rect()));
+
+    EditorState *editor = controller->editor();
+    editor->select(DrawingTool::redact);
+    drag(first, {100, 50}, {300, 120});
+    editor->select(DrawingTool::marker);
+    drag(first, {40, 60}, {420, 95});
+    editor->select(DrawingTool::arrow);
+    drag(first, {500, 400}, {230, 110});
+    editor->select(DrawingTool::text);
+    QTest::mouseClick(first, Qt::LeftButton, {}, {120, 200});
+    ASSERT_TRUE(first->textField());
+    QTest::keyClicks(first->textField(), QStringLiteral("Veja aqui"));
+    QTest::keyClick(first->textField(), Qt::Key_Return);
+    editor->select(DrawingTool::ellipse);
+    drag(first, {110, 180}, {330, 260});
+    ASSERT_EQ(first->history().annotations.size(), 5);
+    const ExportResult<QImage> rendered =
+        CaptureExport::render(first->screenshot(), QSizeF(first->size()),
+                              first->history().annotations, first->selection());
+    ASSERT_TRUE(rendered);
+    const QImage frozen = first->screenshot();
+
+    pressEnter();
+    ASSERT_EQ(messages, QStringList{QStringLiteral("Imagem copiada. Use Ctrl+V para colar.")});
+    const QImage copied = QImage::fromData(XClip::read("image/png"), "PNG")
+                              .convertToFormat(rendered.value().format());
+    ASSERT_EQ(copied.size(), rendered.value().size());
+    int differing = 0;
+    for (int y = 0; y < copied.height(); ++y)
+        for (int x = 0; x < copied.width(); ++x)
+            differing += copied.pixel(x, y) != rendered.value().pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_NE(copied, frozen.convertToFormat(copied.format())) << "no marks";
+}
