@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -118,6 +119,8 @@ public:
                 started->waitForFinished();
             }
         }
+        if (!server)
+            server = servingProcess(home.path());
         if (server && running(*server))
             ::kill(*server, SIGTERM);
     }
@@ -166,6 +169,10 @@ struct Delivery {
     bool savesPng;
 };
 
+void PrintTo(const Delivery &delivery, std::ostream *out) {
+    *out << delivery.destination;
+}
+
 class CaptureCommandDeliveryTest : public CaptureCommandTest,
                                    public ::testing::WithParamInterface<Delivery> {};
 
@@ -208,8 +215,8 @@ TEST_P(CaptureCommandDeliveryTest, EndsAtOnceAndTheCopyStaysUntilAnotherProgramT
                   copied.convertToFormat(QImage::Format_RGB32));
     } else {
         EXPECT_FALSE(XClip::targets().contains("image/png"));
-        EXPECT_EQ(QString::fromUtf8(XClip::read("UTF8_STRING")),
-                  QDir(folder).filePath(saved.first()));
+        EXPECT_EQ(XClip::read("UTF8_STRING").toStdString(),
+                  QDir(folder).filePath(saved.first()).toStdString());
     }
 
     XClip::write("outro programa");
