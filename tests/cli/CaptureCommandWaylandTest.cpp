@@ -140,8 +140,8 @@ TEST_F(CaptureCommandWaylandTest, EndsAtOnceAndWlCopyServesTheCopiedImage) {
 
     // Replaced, wl-copy ends by itself.
     std::unique_ptr<QProcess> other = WlClip::write("outro programa");
-    EXPECT_TRUE(
-        QTest::qWaitFor([] { return WlClip::read("text/plain") == "outro programa"; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return !WlClip::types().contains(QStringLiteral("image/png")); }, 10000));
     other->kill();
     other->waitForFinished();
 }
