@@ -23,7 +23,7 @@ QString ClipboardHandover::privateFile(const QByteArray &bytes) {
         std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("stillmark-XXXXXX")));
     if (!m_folder->isValid())
         return {};
-    const QString path = m_folder->filePath(QStringLiteral("clipboard"));
+    QString path = m_folder->filePath(QStringLiteral("clipboard"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                    QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
