@@ -16,7 +16,9 @@
 
 #include <csignal>
 #include <optional>
+
 #include <ostream>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +41,17 @@ std::optional<pid_t> servingProcess(const QString &folder) {
         }
     }
     return std::nullopt;
+}
+
+// The session of a process, from /proc; -1 when it is gone.
+pid_t sessionOf(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // After the name in parentheses: state, parent, group, session.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 3 ? pid_t(fields[3].toInt()) : -1;
 }
 
 // Alive and not a zombie waiting for its parent.
@@ -195,6 +208,7 @@ TEST_P(CaptureCommandDeliveryTest, EndsAtOnceAndTheCopyStaysUntilAnotherProgramT
 
     server = servingProcess(home.path());
     ASSERT_TRUE(server) << "nothing serves the clipboard";
+    EXPECT_NE(sessionOf(*server), ::getsid(0)) << "a hang-up of the caller's terminal would end it";
     EXPECT_TRUE(QDir(home.path()).entryList({QStringLiteral("stillmark-*")}, QDir::Dirs).isEmpty())
         << "the handed-over data was left behind";
 
