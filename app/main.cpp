@@ -2,6 +2,7 @@
 #include "Memory.h"
 #include "Platform.h"
 #include "RenderCommand.h"
+#include "ServeClipboardCommand.h"
 #include "ShotCommand.h"
 #include "StillmarkApp.h"
 
@@ -89,6 +90,18 @@ int main(int argc, char **argv) {
         QApplication app(qtArgc, argv);
         StillmarkApp::setUp();
         return CaptureCommand::run(arguments);
+    }
+    if (std::strcmp(verb, ClipboardHandover::kServeVerb) == 0) {
+        // Never in the help: what `capture` starts to serve its clipboard after it ends.
+        ServeClipboardCommand::leaveSession();
+        QStringList arguments;
+        for (int i = 2; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        if (Platform::prepareSession())
+            return 1;
+        int qtArgc = 1;
+        QGuiApplication app(qtArgc, argv);
+        return ServeClipboardCommand::run(arguments);
     }
     if (argc == 1) {
         if (const std::optional<QString> none = Platform::prepareSession()) {

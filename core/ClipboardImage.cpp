@@ -14,6 +14,8 @@ bool tiffAvailable() {
 ClipboardImage::ClipboardImage(const QImage &image, const QByteArray &png)
     : m_image(image), m_png(png) {}
 
+ClipboardImage::ClipboardImage(const QByteArray &png) : m_png(png) {}
+
 QString ClipboardImage::pngType() {
     return QStringLiteral("image/png");
 }
@@ -37,6 +39,8 @@ QVariant ClipboardImage::retrieveData(const QString &mimeType, QMetaType) const 
         return m_png;
     if (mimeType == tiffType() && tiffAvailable()) {
         if (m_tiff.isEmpty()) {
+            if (m_image.isNull())
+                m_image = QImage::fromData(m_png, "PNG");
             QBuffer buffer(&m_tiff);
             buffer.open(QIODevice::WriteOnly);
             QImageWriter writer(&buffer, "tiff");

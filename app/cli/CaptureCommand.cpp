@@ -1,22 +1,44 @@
 // On Linux desktops the clipboard is served by the program that owns it: were this
-// process to end right after copying, the image would vanish with it. So
-// after a delivery it stays, without windows, until someone else takes the
-// clipboard over.
+// process to end right after copying, the image would vanish with it. A
+// caller (a script, a desktop shortcut) should not wait for the next copy,
+// though. So after a delivery to the clipboard this process hands what it
+// copied to a process of its own that serves it (see ClipboardHandover) and
+// ends once that one has taken the clipboard, never leaving it empty in
+// between. Where no handover is possible, or it does not take over in time,
+// this process stays, without windows, until someone else takes the
+// clipboard, as before.
 
 #include "CaptureCommand.h"
 
 #include "CaptureController.h"
 #include "CaptureSettings.h"
+#include "ClipboardImage.h"
 #include "Dialogs.h"
+#include "Platform.h"
 #include "SingleCopy.h"
 #include "StillmarkApp.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
 
 namespace CaptureCommand {
 
 namespace {
+
+// How long the handover may take before this process goes on serving the clipboard itself.
+constexpr std::chrono::seconds kHandoverTimeout{5};
+
+ClipboardHandover::Content held(const QMimeData &data) {
+    using Kind = ClipboardHandover::Content::Kind;
+    if (data.hasFormat(ClipboardImage::pngType()))
+        return {Kind::png, data.data(ClipboardImage::pngType())};
+    return {Kind::text, data.text().toUtf8()};
+}
 
 void say(FILE *stream, const QString &line) {
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
@@ -39,9 +61,10 @@ QString help() {
                "\n\n"
                "Sem opções, captura agora, como o Ctrl+Shift+1. Com o Stillmark rodando na\n"
                "área de notificação, pede a ele a captura e termina. Sem ele, congela as\n"
-               "telas e abre a captura aqui, e termina depois da entrega ou do\n"
-               "cancelamento; depois de copiar, só quando outro programa ocupar a área de\n"
-               "transferência.\n\n"
+               "telas, abre a captura aqui e termina logo depois da entrega ou do\n"
+               "cancelamento. O que foi copiado fica na área de transferência, servido por\n"
+               "um processo à parte (no Wayland, pelo wl-copy) até outro programa ocupá-la;\n"
+               "sem o wl-copy, este processo fica até lá.\n\n"
                "Com uma área, para scripts: tira as telas sem abrir o editor, na resolução\n"
                "total, grava o PNG e termina.\n"
                "  --full                   todas as telas\n"
@@ -88,13 +111,27 @@ int run(const QStringList &arguments, FILE *out, FILE *err) {
     };
 
     QClipboard *clipboard = QGuiApplication::clipboard();
-    QObject::connect(&controller, &CaptureController::ended, [&opened, clipboard] {
+    std::unique_ptr<ClipboardHandover> handover;
+    QTimer handoverTimeout;
+    handoverTimeout.setSingleShot(true);
+    handoverTimeout.setInterval(kHandoverTimeout);
+    // No taker: the private file goes, and this process serves on.
+    QObject::connect(&handoverTimeout, &QTimer::timeout, [&handover] { handover.reset(); });
+    QObject::connect(&controller, &CaptureController::ended, [&] {
         if (!opened) {
             QCoreApplication::exit(kFailed); // the alert has told the user why
             return;
         }
-        if (!clipboard->ownsClipboard())
+        if (!clipboard->ownsClipboard()) {
             QCoreApplication::exit(0);
+            return;
+        }
+        // This process ends below, once it has seen the clipboard taken.
+        handover = Platform::clipboardHandover();
+        if (handover && handover->start(held(*clipboard->mimeData())))
+            handoverTimeout.start();
+        else
+            handover.reset();
     });
     QObject::connect(clipboard, &QClipboard::changed,
                      [&controller, clipboard](QClipboard::Mode mode) {

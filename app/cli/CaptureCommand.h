@@ -19,8 +19,8 @@ QString help();
 // `arguments` are those after the verb; "--help" alone prints the help on
 // `out`, before any display is needed. Otherwise returns 0 once the running
 // copy has the request, or once this process's capture was delivered or
-// cancelled; after a delivery to the clipboard only when another program has
-// taken the clipboard over.
+// cancelled; after a delivery to the clipboard once a process of its own
+// (or, failing that, another program) has taken the clipboard over.
 int run(const QStringList &arguments, FILE *out = stdout, FILE *err = stderr);
 
 } // namespace CaptureCommand

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClipboardHandover.h"
 #include "DesktopNotice.h"
 #include "GlobalShortcut.h"
 #include "ScreenGrabber.h"
@@ -9,8 +10,10 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QDBusConnection;
+class QMimeData;
 
 // What each platform's files provide to the picker in Platform.cpp.
 
@@ -19,6 +22,10 @@ std::unique_ptr<ScreenGrabber> screenGrabber(ScreenGrabber::Transfer transfer,
                                              ScreenGrabber::OwnWindows own);
 std::unique_ptr<WindowFocus> windowFocus();
 GlobalShortcut::Grabbed grabHotKey(GlobalShortcut::Pressed pressed);
+std::unique_ptr<ClipboardHandover> clipboardHandover();
+// Takes the clipboard with `data` only while `previousOwner` (a window)
+// still holds it, when one is named.
+bool takeClipboard(QMimeData *data, std::optional<quint32> previousOwner);
 } // namespace X11Platform
 
 // Through the desktop portal and the desktop's notices on the session bus.
@@ -36,6 +43,8 @@ std::unique_ptr<DesktopNotice> desktopNotice(const QDBusConnection &bus);
 // The hot key through the desktop portal on the session bus; always pending at first.
 GlobalShortcut::Grabbed grabHotKey(GlobalShortcut::Pressed pressed,
                                    GlobalShortcut::Settled settled);
+// Through wl-copy; nullptr when it is not on the PATH.
+std::unique_ptr<ClipboardHandover> clipboardHandover();
 } // namespace WaylandPlatform
 
 // For a display system we have nothing for: every service fails cleanly.

@@ -3,6 +3,7 @@
 #include "Backends.h"
 
 #include <QByteArray>
+#include <QClipboard>
 #include <QGuiApplication>
 
 namespace Platform {
@@ -81,6 +82,31 @@ std::unique_ptr<DesktopNotice> desktopNotice() {
 
 int topInset(const QScreen &) {
     return 0; // no display here has a camera housing
+}
+
+std::unique_ptr<ClipboardHandover> clipboardHandover() {
+    switch (backend()) {
+#ifdef STILLMARK_X11
+    case Backend::x11:
+        return X11Platform::clipboardHandover();
+#endif
+#ifdef STILLMARK_WAYLAND
+    case Backend::wayland:
+        return WaylandPlatform::clipboardHandover();
+#endif
+    default:
+        return nullptr;
+    }
+}
+
+bool takeClipboard(QMimeData *data, [[maybe_unused]] std::optional<quint32> previousOwner) {
+#ifdef STILLMARK_X11
+    if (backend() == Backend::x11)
+        return X11Platform::takeClipboard(data, previousOwner);
+#endif
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(data);
+    return clipboard->ownsClipboard();
 }
 
 GlobalShortcut::Grabbed grabHotKey([[maybe_unused]] GlobalShortcut::Pressed pressed,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClipboardHandover.h"
 #include "DesktopNotice.h"
 #include "GlobalShortcut.h"
 #include "ScreenGrabber.h"
@@ -13,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <variant>
+
+class QMimeData;
 
 // The services that each display system provides in its own way (taking the
 // screens, the hot key, handing the focus back) sit behind the small
@@ -71,6 +74,14 @@ bool placesOwnWindows();
 // Whether QCursor::pos() tells where the pointer is before it has entered
 // one of our windows; on Wayland nothing is known until then.
 bool pointerKnownBeforeEnter();
+
+// Whoever can serve this process's clipboard once it ends; nullptr where
+// no one can, and the process must stay to serve it.
+std::unique_ptr<ClipboardHandover> clipboardHandover();
+// For the process a handover started: takes the clipboard with `data` (the
+// clipboard owns it from here), on X11 only while the window
+// `previousOwner` still holds it, when one is named. Whether it did.
+bool takeClipboard(QMimeData *data, std::optional<quint32> previousOwner);
 
 // Asks for Ctrl+Shift+1; `pressed` runs for each press, `settled` once for
 // an answer that was still pending.

@@ -1,8 +1,11 @@
-// The one-shot command as a user's desktop shortcut runs it: the real
-// binary on the real display, driven by xdotool, its clipboard read by xclip.
+// The one-shot command as a user's desktop shortcut or a script runs it: the
+// real binary on the real display, driven by xdotool, its clipboard read by
+// xclip.
 #include "XClip.h"
 #include "XDo.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
@@ -11,17 +14,67 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
+
+#include <ostream>
+#include <unistd.h>
+
 namespace {
+
+// The process running the hidden serving verb with an argument under
+// `folder`, read from /proc; nothing when there is none, or it has ended.
+std::optional<pid_t> servingProcess(const QString &folder) {
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!number || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> argv = cmdline.readAll().split('\0');
+        if (argv.size() < 3 || argv[1] != "serve-clipboard")
+            continue;
+        for (const QByteArray &argument : argv) {
+            if (argument.startsWith(folder.toLocal8Bit()))
+                return pid;
+        }
+    }
+    return std::nullopt;
+}
+
+// The session of a process, from /proc; -1 when it is gone.
+pid_t sessionOf(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // After the name in parentheses: state, parent, group, session.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 3 ? pid_t(fields[3].toInt()) : -1;
+}
+
+// Alive and not a zombie waiting for its parent.
+bool running(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && line.mid(end + 2, 1) != "Z";
+}
 
 class CaptureCommandTest : public ::testing::Test {
 public:
     QTemporaryDir home;
     QProcess process;
+    QProcess reader; // cat, reading the command's output through a pipe as x=$(…) does
+    std::optional<pid_t> server;
 
+    // Its own settings and no tray copy to hand the capture to. Its runtime
+    // folder holds the file it hands the clipboard over with.
     void start(const QStringList &arguments = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // Its own settings (the destination is the default, the clipboard) and
-        // no tray copy to hand the capture to.
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                            home.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
@@ -29,6 +82,24 @@ public:
         process.start(QStringLiteral(STILLMARK_BINARY),
                       QStringList{QStringLiteral("capture")} + arguments);
         ASSERT_TRUE(process.waitForStarted());
+    }
+
+    // The output and the errors into one pipe that `reader` reads.
+    void startPiped() {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardOutputProcess(&reader);
+        reader.start(QStringLiteral("cat"), QStringList());
+        ASSERT_TRUE(reader.waitForStarted());
+        ASSERT_NO_FATAL_FAILURE(start());
+    }
+
+    void setDestination(const char *destination, const QString &folder) {
+        ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config/Stillmark"))));
+        QFile ini(home.filePath(QStringLiteral("config/Stillmark/Stillmark.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[General]\ndestination=%1\noutputFolder=%2\n")
+                      .arg(QLatin1String(destination), folder)
+                      .toUtf8());
     }
 
     // Waits until the overlay over the second monitor is up and has the keyboard.
@@ -48,16 +119,23 @@ public:
             << "the overlay has no keyboard focus";
     }
 
-    bool finishes(int msecs) {
-        QSignalSpy finished(&process, &QProcess::finished);
-        return process.state() == QProcess::NotRunning || finished.wait(msecs);
+    static bool finishes(QProcess &which, int msecs) {
+        QSignalSpy finished(&which, &QProcess::finished);
+        return which.state() == QProcess::NotRunning || finished.wait(msecs);
     }
+    bool finishes(int msecs) { return finishes(process, msecs); }
 
     void TearDown() override {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
+        for (QProcess *started : {&process, &reader}) {
+            if (started->state() != QProcess::NotRunning) {
+                started->kill();
+                started->waitForFinished();
+            }
         }
+        if (!server)
+            server = servingProcess(home.path());
+        if (server && running(*server))
+            ::kill(*server, SIGTERM);
     }
 };
 
@@ -77,27 +155,96 @@ TEST_F(CaptureCommandTest, EscapeEndsWithSuccess) {
     EXPECT_EQ(process.exitCode(), 0);
 }
 
-// The image lives in its owner: the process stays until another program
-// takes the clipboard, and only then ends, with success.
-TEST_F(CaptureCommandTest, ACopiedImageOutlivesTheWindowsUntilTheClipboardChangesHands) {
-    start();
-    waitForOverlay();
+// A serving process that starts after another program has copied something
+// must not bring the older capture back over it.
+TEST_F(CaptureCommandTest, ALateServerLeavesANewerCopyAlone) {
+    XClip::write("mais novo");
+    const QString file = home.filePath(QStringLiteral("clipboard"));
+    {
+        QFile text(file);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("/capturas/antiga.png");
+    }
+    QProcess late;
+    late.start(QStringLiteral(STILLMARK_BINARY),
+               {QStringLiteral("serve-clipboard"), QStringLiteral("--text"), file,
+                QStringLiteral("--owner"), QStringLiteral("1")}); // a window that never owned it
+    ASSERT_TRUE(finishes(late, 10000));
+    EXPECT_EQ(late.exitCode(), 1);
+    EXPECT_EQ(XClip::read("UTF8_STRING"), QByteArray("mais novo"));
+    EXPECT_FALSE(QFile::exists(file)) << "the capture's data was left behind";
+}
+
+struct Delivery {
+    const char *destination;
+    const char *said;
+    bool image; // else the saved file's path
+    bool savesPng;
+};
+
+void PrintTo(const Delivery &delivery, std::ostream *out) {
+    *out << delivery.destination;
+}
+
+class CaptureCommandDeliveryTest : public CaptureCommandTest,
+                                   public ::testing::WithParamInterface<Delivery> {};
+
+// The command ends as soon as the capture is delivered, and ends the pipe it
+// writes to; a process of its own goes on serving exactly what it copied,
+// until another program takes the clipboard.
+TEST_P(CaptureCommandDeliveryTest, EndsAtOnceAndTheCopyStaysUntilAnotherProgramTakesTheClipboard) {
+    const Delivery delivery = GetParam();
+    const QString folder = home.filePath(QStringLiteral("capturas"));
+    ASSERT_NO_FATAL_FAILURE(setDestination(delivery.destination, folder));
+    ASSERT_NO_FATAL_FAILURE(startPiped());
+    ASSERT_NO_FATAL_FAILURE(waitForOverlay());
     ASSERT_TRUE(XDo::steps(QStringLiteral("mousemove 2100 100|mousedown 1|mousemove 2200 "
                                           "200|mousemove 2300 250|mouseup 1|key Return")));
-    QByteArray said;
-    const bool delivered = QTest::qWaitFor(
-        [&] { return (said += process.readAllStandardOutput()).contains("Imagem copiada"); },
-        10000);
-    ASSERT_TRUE(delivered) << "stdout: " << said.toStdString()
-                           << "\nstderr: " << process.readAllStandardError().toStdString();
-    EXPECT_FALSE(finishes(500)) << "ended while it still owned the clipboard";
+    ASSERT_TRUE(finishes(15000)) << "still running after the delivery";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    ASSERT_TRUE(finishes(reader, 5000)) << "something the command started holds its output open";
+    EXPECT_TRUE(reader.readAllStandardOutput().contains(delivery.said));
 
-    const QImage copied = QImage::fromData(XClip::read("image/png"), "PNG");
-    EXPECT_EQ(copied.size(), QSize(200, 150));
+    server = servingProcess(home.path());
+    ASSERT_TRUE(server) << "nothing serves the clipboard";
+    EXPECT_NE(sessionOf(*server), ::getsid(0)) << "a hang-up of the caller's terminal would end it";
+    EXPECT_TRUE(QDir(home.path()).entryList({QStringLiteral("stillmark-*")}, QDir::Dirs).isEmpty())
+        << "the handed-over data was left behind";
+
+    const QStringList saved = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(saved.size(), delivery.savesPng ? 1 : 0);
+    if (delivery.image) {
+        const QByteArray png = XClip::read("image/png");
+        const QImage copied = QImage::fromData(png, "PNG");
+        ASSERT_EQ(copied.size(), QSize(200, 150));
+        if (delivery.savesPng) {
+            QFile file(QDir(folder).filePath(saved.first()));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(png, file.readAll()) << "the clipboard's PNG differs from the saved one";
+        }
+        EXPECT_TRUE(XClip::targets().contains("image/tiff"));
+        const QImage tiff = QImage::fromData(XClip::read("image/tiff"), "TIFF");
+        EXPECT_EQ(tiff.convertToFormat(QImage::Format_RGB32),
+                  copied.convertToFormat(QImage::Format_RGB32));
+    } else {
+        EXPECT_FALSE(XClip::targets().contains("image/png"));
+        EXPECT_EQ(XClip::read("UTF8_STRING").toStdString(),
+                  QDir(folder).filePath(saved.first()).toStdString());
+    }
 
     XClip::write("outro programa");
-    ASSERT_TRUE(finishes(10000));
-    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !running(*server); }, 10000))
+        << "the serving process outlived its clipboard";
 }
+
+INSTANTIATE_TEST_SUITE_P(Destinations, CaptureCommandDeliveryTest,
+                         ::testing::Values(Delivery{"clipboard", "Imagem copiada", true, false},
+                                           Delivery{"fileAndClipboard",
+                                                    "PNG salvo e imagem copiada", true, true},
+                                           Delivery{"path", "Caminho copiado", false, true}),
+                         [](const ::testing::TestParamInfo<Delivery> &info) {
+                             return std::string(info.param.destination);
+                         });
 
 } // namespace

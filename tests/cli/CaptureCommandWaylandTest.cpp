@@ -117,31 +117,33 @@ TEST_F(CaptureCommandWaylandTest, EscapeEndsWithSuccess) {
     EXPECT_EQ(process.exitCode(), 0);
 }
 
-// The image lives in its owner: the process stays until another client
-// takes the clipboard, and only then ends, with success.
-TEST_F(CaptureCommandWaylandTest, ACopiedImageOutlivesTheWindowsUntilTheClipboardChangesHands) {
+// The command ends as soon as the capture is delivered; wl-copy, handed the
+// PNG, serves it from then on.
+TEST_F(CaptureCommandWaylandTest, EndsAtOnceAndWlCopyServesTheCopiedImage) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(waitForOverlays());
     const QPointF from = kSecondOrigin + QPointF(100, 100);
     ASSERT_NO_FATAL_FAILURE(drag(from, from + QPointF(200, 150)));
     ASSERT_TRUE(WaylandInput::keys({QStringLiteral("-k"), QStringLiteral("Return")}));
-    QByteArray said;
-    const bool delivered = QTest::qWaitFor(
-        [&] { return (said += process.readAllStandardOutput()).contains("Imagem copiada"); },
-        10000);
-    ASSERT_TRUE(delivered) << "stdout: " << said.toStdString()
-                           << "\nstderr: " << process.readAllStandardError().toStdString();
-    EXPECT_FALSE(finishes(500)) << "ended while it still owned the clipboard";
+    ASSERT_TRUE(finishes(15000)) << "still running after the delivery; stderr: "
+                                 << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(process.readAllStandardOutput().contains("Imagem copiada"));
 
+    EXPECT_TRUE(WlClip::types().contains(QStringLiteral("image/png")));
     const QImage copied = QImage::fromData(WlClip::read("image/png"), "PNG");
     EXPECT_EQ(copied.size(), QSize(200, 150));
+    EXPECT_EQ(copied.pixelColor(100, 75), QColor(0x14, 0x3c, 0xd2)) << "the second output";
+    EXPECT_TRUE(QDir(home.path()).entryList({QStringLiteral("stillmark-*")}, QDir::Dirs).isEmpty())
+        << "the handed-over data was left behind";
 
+    // Replaced, wl-copy ends by itself.
     std::unique_ptr<QProcess> other = WlClip::write("outro programa");
-    const bool ended = finishes(10000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return !WlClip::types().contains(QStringLiteral("image/png")); }, 10000));
     other->kill();
     other->waitForFinished();
-    ASSERT_TRUE(ended) << "still running after another client took the clipboard";
-    EXPECT_EQ(process.exitCode(), 0);
 }
 
 // The desktop shortcut's path: the command hands the capture to the copy
@@ -149,8 +151,8 @@ TEST_F(CaptureCommandWaylandTest, ACopiedImageOutlivesTheWindowsUntilTheClipboar
 // this time, and serves the clipboard.
 TEST_F(CaptureCommandWaylandTest, TheCopyInTheTrayCapturesForTheCommand) {
     ASSERT_NO_FATAL_FAILURE(launch(tray, {}));
-    ASSERT_TRUE(QTest::qWaitFor([] { return SwayTree::windows().contains(QStringLiteral("Stillmark")); },
-                                15000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return SwayTree::windows().contains(QStringLiteral("Stillmark")); }, 15000))
         << "no home window; stderr: " << tray.readAllStandardError().toStdString();
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(finishes(15000));
