@@ -105,8 +105,12 @@ ExportStatus copyImage(const QImage &image, const QByteArray &png, QClipboard *c
         clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return ExportError::clipboard;
+    if (image.isNull() || png.isEmpty())
+        return ExportError::render;
     clipboard->clear();
-    auto *data = new ClipboardImage(image, png);
+    // Only the PNG stays: the image of a whole 5K screen is 56 MiB, which the
+    // copy in the tray would hold until the clipboard changes hands.
+    auto *data = new ClipboardImage(png);
     clipboard->setMimeData(data);
     // On X11 setting the data means taking the selection from its owner; when
     // the server refuses, the clipboard still shows someone else's content.

@@ -1,6 +1,7 @@
 #include "ClipboardImage.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QImageWriter>
 
 namespace {
@@ -10,9 +11,6 @@ bool tiffAvailable() {
 }
 
 } // namespace
-
-ClipboardImage::ClipboardImage(const QImage &image, const QByteArray &png)
-    : m_image(image), m_png(png) {}
 
 ClipboardImage::ClipboardImage(const QByteArray &png) : m_png(png) {}
 
@@ -39,12 +37,10 @@ QVariant ClipboardImage::retrieveData(const QString &mimeType, QMetaType) const 
         return m_png;
     if (mimeType == tiffType() && tiffAvailable()) {
         if (m_tiff.isEmpty()) {
-            if (m_image.isNull())
-                m_image = QImage::fromData(m_png, "PNG");
             QBuffer buffer(&m_tiff);
             buffer.open(QIODevice::WriteOnly);
             QImageWriter writer(&buffer, "tiff");
-            if (!writer.write(m_image))
+            if (!writer.write(QImage::fromData(m_png, "PNG")))
                 m_tiff.clear();
         }
         return m_tiff;

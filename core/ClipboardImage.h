@@ -1,18 +1,17 @@
 #pragma once
 
-#include <QImage>
+#include <QByteArray>
 #include <QMimeData>
 
 // Clipboard content for a finished capture: PNG first, then TIFF. On X11 the
 // clipboard is served by its owner on request, and the TIFF of a full screen
-// is tens of megabytes, so it is encoded only when a reader asks for it.
-// Made from the PNG alone (a process that only serves the clipboard), the
-// image is decoded for the TIFF only then too.
+// is tens of megabytes, so it is encoded only when a reader asks for it, from
+// the PNG: holding the image itself would keep a screen's worth of memory for
+// as long as the clipboard is ours.
 class ClipboardImage : public QMimeData {
     Q_OBJECT
 
 public:
-    ClipboardImage(const QImage &image, const QByteArray &png);
     explicit ClipboardImage(const QByteArray &png);
 
     QStringList formats() const override;
@@ -25,7 +24,6 @@ protected:
     QVariant retrieveData(const QString &mimeType, QMetaType type) const override;
 
 private:
-    mutable QImage m_image;
     QByteArray m_png;
     mutable QByteArray m_tiff;
 };
