@@ -53,7 +53,14 @@ void preferHugePages(char **argv) {
     const std::string before = tunables ? tunables : "";
     if (setenv(kTunables, wanted.c_str(), 1) != 0)
         return;
-    execv("/proc/self/exe", argv);
+    // By its own name, not /proc/self/exe: the process's name is taken from
+    // the file started, and `pgrep stillmark` must still find it.
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        self[length] = '\0';
+        execv(self, argv);
+    }
     // Still here: no /proc, or the file is gone. Go on as we are.
     if (tunables)
         setenv(kTunables, before.c_str(), 1);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,42 @@ TEST_P(HugePagesStart, RunsTheSameCommandWithHugePagesUnlessToldNot) {
     EXPECT_TRUE(err.contains(GetParam().reported)) << err.toStdString();
     // Every argument reached the second start.
     EXPECT_EQ(QImage(output).size(), QSize(30, 40));
+}
+
+// Found by its name afterwards, as `pgrep stillmark` and the desktop's task
+// list find it.
+TEST(HugePagesStartName, KeepsTheProgramsName) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator takes no tunables";
+#endif
+    if (!systemOffersHugePages())
+        GTEST_SKIP() << "no transparent huge pages here";
+    QTemporaryDir dir;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("GLIBC_TUNABLES"));
+    process.setProcessEnvironment(environment);
+    // A delayed capture waits long enough to be looked at, and takes nothing.
+    process.start(QStringLiteral(STILLMARK_BINARY),
+                  {QStringLiteral("capture"), QStringLiteral("--full"), QStringLiteral("--delay"),
+                   QStringLiteral("30"), QStringLiteral("--output"),
+                   dir.filePath(QStringLiteral("x.png"))});
+    ASSERT_TRUE(process.waitForStarted());
+    const QString proc = QStringLiteral("/proc/%1/").arg(process.processId());
+    bool restarted = false;
+    for (int i = 0; i < 200 && !restarted && process.state() == QProcess::Running; ++i) {
+        QFile environ(proc + QStringLiteral("environ"));
+        restarted = environ.open(QIODevice::ReadOnly) &&
+                    environ.readAll().contains("GLIBC_TUNABLES=glibc.malloc.hugetlb=1");
+        if (!restarted)
+            QThread::msleep(25);
+    }
+    QFile name(proc + QStringLiteral("comm"));
+    const QByteArray comm = name.open(QIODevice::ReadOnly) ? name.readAll().trimmed() : QByteArray();
+    process.kill();
+    process.waitForFinished();
+    ASSERT_TRUE(restarted);
+    EXPECT_EQ(comm.toStdString(), "stillmark");
 }
 
 INSTANTIATE_TEST_SUITE_P(, HugePagesStart,
