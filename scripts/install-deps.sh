@@ -16,6 +16,7 @@ packages=(
     sway swaybg dbus-daemon libglib2.0-bin pipewire util-linux passwd
     xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
     qt6-wayland libwayland-dev wayland-protocols grim wl-clipboard wtype
+    lintian appstream desktop-file-utils file
 )
 
 missing=()

@@ -4,6 +4,8 @@
 # in a private headless sway session (scripts/test-wayland.sh; skipped, with
 # a line saying why, where its packages are missing).
 #   scripts/test.sh [--sanitize]
+# With a release build it ends with the Debian package, installed with apt,
+# used and removed (scripts/test-package.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -26,4 +28,15 @@ if ((status == 77)); then
     echo "test.sh: the Wayland tests were skipped (see the line above)" >&2
 elif ((status != 0)); then
     exit "$status"
+fi
+
+# The Debian package, installed, used and removed (the release build only).
+if [[ ${1:-} != --sanitize ]]; then
+    status=0
+    "$root/scripts/test-package.sh" "$build" || status=$?
+    if ((status == 77)); then
+        echo "test.sh: the package test was skipped (see the line above)" >&2
+    elif ((status != 0)); then
+        exit "$status"
+    fi
 fi
