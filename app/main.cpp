@@ -1,4 +1,5 @@
 #include "CaptureCommand.h"
+#include "Help.h"
 #include "Memory.h"
 #include "Platform.h"
 #include "RenderCommand.h"
@@ -20,17 +21,6 @@ void print(FILE *stream, const QString &text) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
-QString help() {
-    return QStringLiteral("Stillmark %1: captura de tela com anotações.\n\n"
-                          "uso: stillmark [VERBO [ARGUMENTOS]]\n\n"
-                          "  (nenhum)   fica na área de notificação; Ctrl+Shift+1 captura\n"
-                          "  capture    captura agora: pela cópia que já roda, ou sozinho\n"
-                          "  render     gera o PNG de uma imagem congelada com marcas, sem tela\n"
-                          "  --help     mostra esta ajuda; VERBO --help, a do verbo\n"
-                          "  --version  mostra a versão")
-        .arg(QStringLiteral(STILLMARK_VERSION));
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -39,18 +29,17 @@ int main(int argc, char **argv) {
         print(stdout, QStringLiteral("stillmark " STILLMARK_VERSION));
         return 0;
     }
-    if (std::strcmp(verb, "--help") == 0 || std::strcmp(verb, "-h") == 0) {
-        print(stdout, help());
-        return 0;
-    }
+    // Qt takes the options it knows out of argv, so read ours before any application is made.
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words.append(QString::fromLocal8Bit(argv[i]));
+    if (const std::optional<int> status = Help::answer(words))
+        return *status;
     // Everything below handles screen-sized images; the answers above do not.
     Memory::preferHugePages(argv);
     if (std::strcmp(verb, "render") == 0) {
         // Rendering needs fonts but never a screen: it must work over SSH and in CI.
-        // Qt takes the options it knows out of argv, so read ours first.
-        QStringList arguments;
-        for (int i = 2; i < argc; ++i)
-            arguments.append(QString::fromLocal8Bit(argv[i]));
+        const QStringList arguments = words.mid(1);
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // Its errors are its own one-line messages; Qt's notes about the
         // session (a missing runtime folder over SSH, say) are not for the user.
@@ -62,9 +51,7 @@ int main(int argc, char **argv) {
         return RenderCommand::run(arguments);
     }
     if (std::strcmp(verb, "capture") == 0) {
-        QStringList arguments;
-        for (int i = 2; i < argc; ++i)
-            arguments.append(QString::fromLocal8Bit(argv[i]));
+        const QStringList arguments = words.mid(1);
         if (ShotCommand::isWanted(arguments)) {
             const ShotCommand::Parsed parsed = ShotCommand::parse(arguments);
             if (!parsed.error.isEmpty()) {
@@ -94,9 +81,7 @@ int main(int argc, char **argv) {
     if (std::strcmp(verb, ClipboardHandover::kServeVerb) == 0) {
         // Never in the help: what `capture` starts to serve its clipboard after it ends.
         ServeClipboardCommand::leaveSession();
-        QStringList arguments;
-        for (int i = 2; i < argc; ++i)
-            arguments.append(QString::fromLocal8Bit(argv[i]));
+        const QStringList arguments = words.mid(1);
         if (Platform::prepareSession())
             return 1;
         int qtArgc = 1;
@@ -115,6 +100,6 @@ int main(int argc, char **argv) {
     print(stderr, (verb[0] == '-' ? QStringLiteral("stillmark: opção desconhecida: ")
                                   : QStringLiteral("stillmark: verbo desconhecido: ")) +
                       unknown + QLatin1Char('\n'));
-    print(stderr, help());
+    print(stderr, Help::overall());
     return 2;
 }

@@ -7,6 +7,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-image-formats-plugins libgl-dev
     qt6-svg-dev qt6-translations-l10n
+    # The manual page test renders the page as lintian does.
+    man-db groff-base gzip
     libdeflate-dev zlib1g-dev
     libxcb1-dev libxcb-shm0-dev libxcb-keysyms1-dev libx11-dev
     qt6-wayland dbus

@@ -46,6 +46,30 @@ TEST(CommandLineTest, AnUnknownWordIsNamedBeforeTheHelp) {
     }
 }
 
+// `help` names what it was asked about, then lists what there is. The verbs
+// the program starts for itself are not there to be asked about.
+TEST(CommandLineTest, HelpAboutAnythingButAPublicVerbIsAnError) {
+    const std::pair<QStringList, QString> rows[] = {
+        {{QStringLiteral("help"), QStringLiteral("nope")},
+         QStringLiteral("stillmark help: verbo desconhecido: nope")},
+        {{QStringLiteral("help"), QStringLiteral("serve-clipboard")},
+         QStringLiteral("stillmark help: verbo desconhecido: serve-clipboard")},
+        {{QStringLiteral("help"), QStringLiteral("--version")},
+         QStringLiteral("stillmark help: verbo desconhecido: --version")},
+        {{QStringLiteral("help"), QStringLiteral("capture"), QStringLiteral("render")},
+         QStringLiteral("stillmark help: argumento a mais: render")},
+    };
+    for (const auto &[arguments, firstLine] : rows) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const Said outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_TRUE(outcome.out.isEmpty()) << outcome.out.toStdString();
+        EXPECT_EQ(outcome.err.section(QLatin1Char('\n'), 0, 0), firstLine)
+            << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.contains(kOverallUsage)) << outcome.err.toStdString();
+    }
+}
+
 // Nowhere to show a window: the user reads both places that were looked in.
 TEST(CommandLineTest, WithoutAnyDisplayBothVariablesAreNamed) {
     const QString none = QStringLiteral("nenhuma tela gráfica (DISPLAY e WAYLAND_DISPLAY vazios)");
@@ -77,6 +101,15 @@ TEST(CommandLineTest, EveryHelpGoesToStandardOutputWithSuccess) {
         {{QStringLiteral("capture"), QStringLiteral("--help")},
          QStringLiteral("uso: stillmark capture")},
         {{QStringLiteral("capture"), QStringLiteral("-h")},
+         QStringLiteral("uso: stillmark capture")},
+        // With an area it would take the screens; the help comes first.
+        {{QStringLiteral("capture"), QStringLiteral("--full"), QStringLiteral("--help")},
+         QStringLiteral("uso: stillmark capture")},
+        {{QStringLiteral("help")}, kOverallUsage},
+        {{QStringLiteral("help"), QStringLiteral("--help")}, kOverallUsage},
+        {{QStringLiteral("help"), QStringLiteral("render")},
+         QStringLiteral("uso: stillmark render IMAGEM.png --annotations MARCAS.json")},
+        {{QStringLiteral("help"), QStringLiteral("capture")},
          QStringLiteral("uso: stillmark capture")},
     };
     for (const auto &[arguments, usage] : rows) {
