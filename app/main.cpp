@@ -1,3 +1,4 @@
+#include "AutostartCommand.h"
 #include "CaptureCommand.h"
 #include "Memory.h"
 #include "Platform.h"
@@ -21,13 +22,17 @@ void print(FILE *stream, const QString &text) {
 }
 
 QString help() {
-    return QStringLiteral("Stillmark %1: captura de tela com anotações.\n\n"
-                          "uso: stillmark [VERBO [ARGUMENTOS]]\n\n"
-                          "  (nenhum)   fica na área de notificação; Ctrl+Shift+1 captura\n"
-                          "  capture    captura agora: pela cópia que já roda, ou sozinho\n"
-                          "  render     gera o PNG de uma imagem congelada com marcas, sem tela\n"
-                          "  --help     mostra esta ajuda; VERBO --help, a do verbo\n"
-                          "  --version  mostra a versão")
+    return QStringLiteral(
+               "Stillmark %1: captura de tela com anotações.\n\n"
+               "uso: stillmark [VERBO [ARGUMENTOS]]\n\n"
+               "  (nenhum)   fica na área de notificação; Ctrl+Shift+1 captura\n"
+               "  capture    captura agora: pela cópia que já roda, ou sozinho\n"
+               "  render     gera o PNG de uma imagem congelada com marcas, sem tela\n"
+               "  autostart  liga, desliga ou mostra o início com a sessão: on, off ou status\n"
+               "  help       mostra a ajuda de um verbo: stillmark help VERBO\n"
+               "  --help     mostra esta ajuda; VERBO --help, a do verbo\n"
+               "  --background  fica na área de notificação sem abrir a janela inicial\n"
+               "  --version  mostra a versão")
         .arg(QStringLiteral(STILLMARK_VERSION));
 }
 
@@ -42,6 +47,16 @@ int main(int argc, char **argv) {
     if (std::strcmp(verb, "--help") == 0 || std::strcmp(verb, "-h") == 0) {
         print(stdout, help());
         return 0;
+    }
+    if (std::strcmp(verb, "autostart") == 0) {
+        // Turned on from a terminal or a script, maybe over SSH: no display
+        // is needed, only the binary's own path.
+        QStringList arguments;
+        for (int i = 2; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        int qtArgc = 1;
+        QCoreApplication app(qtArgc, argv);
+        return AutostartCommand::run(arguments);
     }
     // Everything below handles screen-sized images; the answers above do not.
     Memory::preferHugePages(argv);
@@ -103,12 +118,20 @@ int main(int argc, char **argv) {
         QGuiApplication app(qtArgc, argv);
         return ServeClipboardCommand::run(arguments);
     }
-    if (argc == 1) {
+    const bool background = argc == 2 && std::strcmp(verb, "--background") == 0;
+    if (argc == 1 || background) {
         if (const std::optional<QString> none = Platform::prepareSession()) {
             print(stderr, QStringLiteral("stillmark: ") + *none);
             return 1;
         }
-        return StillmarkApp::main(argc, argv);
+        return StillmarkApp::main(argv, background ? StillmarkApp::Start::background
+                                                   : StillmarkApp::Start::home);
+    }
+    if (std::strcmp(verb, "--background") == 0) {
+        print(stderr, QStringLiteral("stillmark: argumento inesperado: ") +
+                          QString::fromLocal8Bit(argv[2]) + QLatin1Char('\n'));
+        print(stderr, help());
+        return 2;
     }
     // Name the word we do not know before all the ones we do.
     const QString unknown = QString::fromLocal8Bit(verb);
