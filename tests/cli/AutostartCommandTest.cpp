@@ -161,7 +161,7 @@ QString validation(const QString &path) {
     validate.start(QStringLiteral("desktop-file-validate"), {path});
     if (!validate.waitForFinished(30000))
         return QStringLiteral("desktop-file-validate did not finish");
-    const QString said = QString::fromUtf8(validate.readAll()).trimmed();
+    QString said = QString::fromUtf8(validate.readAll()).trimmed();
     if (validate.exitStatus() != QProcess::NormalExit || validate.exitCode() != 0)
         return QStringLiteral("failed: ") + said;
     return said;

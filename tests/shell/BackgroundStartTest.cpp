@@ -16,8 +16,15 @@
 
 namespace {
 
-QByteArray command(const QString &program, const QStringList &arguments) {
+// `display` empty: the test's own.
+QByteArray command(const QString &program, const QStringList &arguments,
+                   const QString &display = {}) {
     QProcess process;
+    if (!display.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        process.setProcessEnvironment(environment);
+    }
     process.start(program, arguments);
     if (!process.waitForFinished(15000) || process.exitCode() != 0)
         return {};
@@ -26,10 +33,11 @@ QByteArray command(const QString &program, const QStringList &arguments) {
 
 // Our icon as the tray host holds it: a window of our class inside the
 // panel of trayer, the test display's tray, that the server shows.
-bool docked() {
+bool docked(const QString &display = {}) {
     QByteArray panel;
     for (const QByteArray &line :
-         command(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+         command(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")},
+                 display)
              .split('\n'))
         if (line.contains("(\"panel\" \"trayer\")"))
             panel = line.trimmed().split(' ').constFirst();
@@ -37,13 +45,14 @@ bool docked() {
         return false;
     for (const QByteArray &line :
          command(QStringLiteral("xwininfo"),
-                 {QStringLiteral("-tree"), QStringLiteral("-id"), QString::fromLatin1(panel)})
+                 {QStringLiteral("-tree"), QStringLiteral("-id"), QString::fromLatin1(panel)},
+                 display)
              .split('\n')) {
         if (!line.contains("(\"stillmark\" \"Stillmark\")"))
             continue;
         const QByteArray icon = line.trimmed().split(' ').constFirst();
         return command(QStringLiteral("xwininfo"),
-                       {QStringLiteral("-id"), QString::fromLatin1(icon)})
+                       {QStringLiteral("-id"), QString::fromLatin1(icon)}, display)
             .contains("Map State: IsViewable");
     }
     return false;
@@ -58,14 +67,32 @@ public:
     QTemporaryDir home;
     std::vector<std::unique_ptr<QProcess>> copies;
 
-    QProcess &launch(const QStringList &arguments) {
+    // On the test's display unless given another.
+    QProcess &launch(const QStringList &arguments, const QString &display = {}) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                            home.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
         process->setProcessEnvironment(environment);
         process->start(QStringLiteral(STILLMARK_BINARY), arguments);
+        EXPECT_TRUE(process->waitForStarted());
+        copies.push_back(std::move(process));
+        return *copies.back();
+    }
+
+    // Another program, stopped with the test.
+    QProcess &launchProgram(const QString &program, const QStringList &arguments,
+                            const QString &display = {}) {
+        auto process = std::make_unique<QProcess>();
+        if (!display.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("DISPLAY"), display);
+            process->setProcessEnvironment(environment);
+        }
+        process->start(program, arguments);
         EXPECT_TRUE(process->waitForStarted());
         copies.push_back(std::move(process));
         return *copies.back();
@@ -84,13 +111,17 @@ public:
     }
 
     void TearDown() override {
-        for (auto &process : copies) {
-            if (process->state() != QProcess::NotRunning) {
-                process->terminate();
-                if (!process->waitForFinished(5000))
-                    process->kill();
-                process->waitForFinished();
-            }
+        // The programs go before the display they are on, in reverse order.
+        for (auto process = copies.rbegin(); process != copies.rend(); ++process)
+            stop(**process);
+    }
+
+    static void stop(QProcess &process) {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000))
+                process.kill();
+            process.waitForFinished();
         }
     }
 };
@@ -134,6 +165,30 @@ TEST_F(BackgroundStartTest, ALaterBackgroundStartAsksForNothingAPlainOneForTheWi
     EXPECT_EQ(plain.exitCode(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(homeWindows().size(), 1, 15000);
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// At login the panel, and the tray in it, may come up after us: the icon
+// docks once the tray is there. On a display of the test's own, where the
+// tray starts only when the test says.
+TEST_F(BackgroundStartTest, ATrayThatComesLaterStillGetsTheIcon) {
+    QProcess &server =
+        launchProgram(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                               QStringLiteral("-screen"), QStringLiteral("0"),
+                                               QStringLiteral("1920x1200x24")});
+    QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 15000);
+    const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());
+
+    launch({QStringLiteral("--background")}, display);
+    QTest::qWait(3000);
+    ASSERT_FALSE(docked(display)) << "no tray yet";
+    launchProgram(QStringLiteral("trayer"),
+                  {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                   QStringLiteral("right"), QStringLiteral("--widthtype"),
+                   QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")},
+                  display);
+    QTRY_VERIFY_WITH_TIMEOUT(docked(display), 15000);
+    EXPECT_EQ(copies.at(1)->state(), QProcess::Running);
 }
 
 } // namespace
