@@ -1,3 +1,4 @@
+#include "AutostartCommand.h"
 #include "CaptureCommand.h"
 #include "Help.h"
 #include "Memory.h"
@@ -35,6 +36,13 @@ int main(int argc, char **argv) {
         words.append(QString::fromLocal8Bit(argv[i]));
     if (const std::optional<int> status = Help::answer(words))
         return *status;
+    if (std::strcmp(verb, "autostart") == 0) {
+        // Turned on from a terminal or a script, maybe over SSH: no display
+        // is needed, only the binary's own path.
+        int qtArgc = 1;
+        QCoreApplication app(qtArgc, argv);
+        return AutostartCommand::run(words.mid(1));
+    }
     // Everything below handles screen-sized images; the answers above do not.
     Memory::preferHugePages(argv);
     if (std::strcmp(verb, "render") == 0) {
@@ -88,12 +96,20 @@ int main(int argc, char **argv) {
         QGuiApplication app(qtArgc, argv);
         return ServeClipboardCommand::run(arguments);
     }
-    if (argc == 1) {
+    const bool background = argc == 2 && std::strcmp(verb, "--background") == 0;
+    if (argc == 1 || background) {
         if (const std::optional<QString> none = Platform::prepareSession()) {
             print(stderr, QStringLiteral("stillmark: ") + *none);
             return 1;
         }
-        return StillmarkApp::main(argc, argv);
+        return StillmarkApp::main(argv, background ? StillmarkApp::Start::background
+                                                   : StillmarkApp::Start::home);
+    }
+    if (std::strcmp(verb, "--background") == 0) {
+        print(stderr, QStringLiteral("stillmark: argumento inesperado: ") +
+                          QString::fromLocal8Bit(argv[2]) + QLatin1Char('\n'));
+        print(stderr, Help::overall());
+        return 2;
     }
     // Name the word we do not know before all the ones we do.
     const QString unknown = QString::fromLocal8Bit(verb);

@@ -15,6 +15,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core
     xvfb xauth openbox trayer xdotool xclip x11-xserver-utils x11-utils python3
+    desktop-file-utils
     sway swaybg dbus-daemon libglib2.0-bin pipewire util-linux passwd
     xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
     qt6-wayland libwayland-dev wayland-protocols grim wl-clipboard wtype

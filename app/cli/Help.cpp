@@ -1,5 +1,6 @@
 #include "Help.h"
 
+#include "AutostartCommand.h"
 #include "CaptureCommand.h"
 #include "RenderCommand.h"
 
@@ -19,7 +20,7 @@ struct Verb {
 const Verb kVerbs[] = {
     {"capture", CaptureCommand::help},
     {"render", RenderCommand::help},
-    // autostart: {"autostart", AutostartCommand::help},
+    {"autostart", AutostartCommand::help},
     {"help", overall},
 };
 

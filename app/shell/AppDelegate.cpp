@@ -39,7 +39,7 @@ AppDelegate::~AppDelegate() {
     qApp->removeEventFilter(this);
 }
 
-void AppDelegate::start() {
+void AppDelegate::start(StillmarkApp::Start start) {
     m_status = std::make_unique<QSystemTrayIcon>();
     m_status->setIcon(Symbols::icon(QStringLiteral("viewfinder"), Palette::mint, kTrayIconSize));
     m_status->setToolTip(QStringLiteral("Stillmark · Ctrl + Shift + 1"));
@@ -84,7 +84,8 @@ void AppDelegate::start() {
     connect(&m_releaseMemory, &QTimer::timeout, this, [] { Memory::releaseFreed(); });
     connect(&m_captureController, &CaptureController::ended, &m_releaseMemory,
             qOverload<>(&QTimer::start));
-    showHome();
+    if (start == StillmarkApp::Start::home)
+        showHome();
 }
 
 void AppDelegate::buildStatusMenu() {

@@ -3,6 +3,7 @@
 #include "CaptureController.h"
 #include "GlobalShortcut.h"
 #include "HomeView.h"
+#include "StillmarkApp.h"
 #include "Toast.h"
 
 #include <QMenu>
@@ -32,8 +33,10 @@ public:
     ~AppDelegate() override;
 
     // The tray icon and menu, the hot key, the controller's callbacks, then
-    // the home window.
-    void start();
+    // the home window unless the start is a background one. Without it a hot
+    // key held by another program is not announced at login: the home
+    // window says so whenever the user opens it from the tray menu.
+    void start(StillmarkApp::Start start = StillmarkApp::Start::home);
 
     void showHome();
     void startCapture();

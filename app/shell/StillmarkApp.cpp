@@ -31,15 +31,17 @@ void setUp() {
         delete qtTexts;
 }
 
-int main(int argc, char **argv) {
+int main(char **argv, Start start) {
     Memory::tuneAllocator();
+    int argc = 1;
     QApplication app(argc, argv);
     setUp();
     // It lives in the tray: closing the home window is not leaving.
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleCopy single;
-    switch (single.start(QString::fromLatin1(showRequest))) {
+    const bool background = start == Start::background;
+    switch (single.start(QString::fromLatin1(background ? backgroundRequest : showRequest))) {
     case SingleCopy::Role::other:
         return 0;
     case SingleCopy::Role::failed:
@@ -60,8 +62,9 @@ int main(int argc, char **argv) {
                              delegate.startCapture();
                          else if (request == QLatin1String(showRequest))
                              delegate.showHome();
+                         // A background start asks for nothing: we are already here.
                      });
-    delegate.start();
+    delegate.start(start);
     return QApplication::exec();
 }
 

@@ -34,6 +34,8 @@ TEST(CommandLineTest, AnUnknownWordIsNamedBeforeTheHelp) {
         {{QStringLiteral("captura")}, QStringLiteral("stillmark: verbo desconhecido: captura")},
         {{QStringLiteral("rendr"), QStringLiteral("a.png")},
          QStringLiteral("stillmark: verbo desconhecido: rendr")},
+        {{QStringLiteral("--background"), QStringLiteral("agora")},
+         QStringLiteral("stillmark: argumento inesperado: agora")},
     };
     for (const auto &[arguments, firstLine] : rows) {
         SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());

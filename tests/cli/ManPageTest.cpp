@@ -121,7 +121,7 @@ QString listed(QSet<QString> words) {
 }
 
 // The public verbs with an options list of their own. autostart joins with its command.
-const char *const kVerbs[] = {"capture", "render"};
+const char *const kVerbs[] = {"capture", "render", "autostart"};
 
 TEST(ManPageTest, EveryVerbOfTheHelpHasItsSectionAndNoOther) {
     const QSet<QString> inHelp = helpVerbs(helpOf({QStringLiteral("--help")}));

@@ -9,6 +9,8 @@
 #include "ScriptedDialogs.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -256,6 +258,41 @@ TEST(AppDelegateStartTest, AHotKeyHeldElsewhereShowsTheWarningAtHome) {
     ASSERT_TRUE(warning);
     EXPECT_TRUE(warning->isVisible());
     EXPECT_TRUE(dialogs.alerts.isEmpty());
+}
+
+// At login nobody asked for a window: a held hot key is not announced then,
+// but the home window opened later from the tray menu says so.
+TEST(AppDelegateStartTest, InTheBackgroundAHeldHotKeyWaitsForTheHomeWindow) {
+    OtherClient other;
+    ASSERT_TRUE(other.isUsable());
+    ASSERT_EQ(other.grab(ctrlShift), 0);
+    QTemporaryDir dir;
+    CaptureSettings settings(dir.filePath(QStringLiteral("Stillmark.ini")));
+    ScriptedDialogs dialogs;
+    AppDelegate delegate(settings, dialogs, [](const QUrl &) { return true; });
+    delegate.start(StillmarkApp::Start::background);
+    EXPECT_TRUE(delegate.shortcutFailed());
+    QTest::qWait(200);
+    // Only the icon's own window, docked in the tray, is up.
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->metaObject()->className() != QByteArray("QSystemTrayIconSys")) {
+            EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
+        }
+    }
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
+    EXPECT_TRUE(delegate.status()->isVisible());
+
+    QAction *preferences = nullptr;
+    for (QAction *action : delegate.statusMenu()->actions())
+        if (action->text() == QStringLiteral("Preferências…"))
+            preferences = action;
+    ASSERT_TRUE(preferences);
+    preferences->trigger();
+    ASSERT_TRUE(delegate.home());
+    EXPECT_TRUE(delegate.home()->isVisible());
+    auto *warning = delegate.home()->findChild<QWidget *>(QStringLiteral("shortcutWarning"));
+    ASSERT_TRUE(warning);
+    EXPECT_TRUE(warning->isVisible());
 }
 
 } // namespace

@@ -13,23 +13,37 @@ struct Outcome {
     QByteArray err;
 };
 
-// Runs the binary with no display at all, as the command-line verbs must
-// work without one. Its standard input is a pipe that holds `input`, then
-// ends.
-inline Outcome runStillmark(const QStringList &arguments, const QByteArray &input = {}) {
+// Runs `binary` with `environment` as it stands, in `folder` (this
+// process's own when empty). Its standard input is a pipe that holds
+// `input`, then ends.
+inline Outcome runProgram(const QString &binary, const QStringList &arguments,
+                          const QProcessEnvironment &environment, const QByteArray &input = {},
+                          const QString &folder = {}) {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("XDG_SESSION_TYPE"));
-    environment.remove(QStringLiteral("STILLMARK_SESSION"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(STILLMARK_BINARY), arguments);
+    process.setWorkingDirectory(folder);
+    process.start(binary, arguments);
     process.waitForStarted();
     process.write(input);
     process.closeWriteChannel();
     const bool finished = process.waitForFinished(60000);
     return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The session's environment without any display, as the command-line verbs
+// must work without one.
+inline QProcessEnvironment withoutDisplay() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("XDG_SESSION_TYPE"));
+    environment.remove(QStringLiteral("STILLMARK_SESSION"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return environment;
+}
+
+// Runs the stillmark binary with no display at all.
+inline Outcome runStillmark(const QStringList &arguments, const QByteArray &input = {}) {
+    return runProgram(QStringLiteral(STILLMARK_BINARY), arguments, withoutDisplay(), input);
 }
