@@ -373,8 +373,7 @@ TEST_F(AutostartCommandTest, BadArgumentsGetTheUsageAndHelpIsAnAnswer) {
     const QStringList bad[] = {{},
                                {QStringLiteral("ON")},
                                {QStringLiteral("ligar")},
-                               {QStringLiteral("on"), QStringLiteral("off")},
-                               {QStringLiteral("status"), QStringLiteral("--help")}};
+                               {QStringLiteral("on"), QStringLiteral("off")}};
     for (const QStringList &arguments : bad) {
         SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
         const Said said = run(arguments);
@@ -385,9 +384,13 @@ TEST_F(AutostartCommandTest, BadArgumentsGetTheUsageAndHelpIsAnAnswer) {
         EXPECT_TRUE(said.err.endsWith(kUsage + QLatin1Char('\n'))) << said.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(config()));
     }
-    for (const QString &help : {QStringLiteral("--help"), QStringLiteral("-h")}) {
-        SCOPED_TRACE(help.toStdString());
-        const Said said = run({help});
+    // Asking for help anywhere after the verb is an answer, as for every verb.
+    const QStringList asks[] = {{QStringLiteral("--help")},
+                                {QStringLiteral("-h")},
+                                {QStringLiteral("status"), QStringLiteral("--help")}};
+    for (const QStringList &help : asks) {
+        SCOPED_TRACE(help.join(QLatin1Char(' ')).toStdString());
+        const Said said = run(help);
         EXPECT_EQ(said.status, 0);
         EXPECT_TRUE(said.err.isEmpty());
         EXPECT_TRUE(said.out.startsWith(kUsage + QStringLiteral("\n\nLiga ou desliga")));
