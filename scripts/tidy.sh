@@ -15,8 +15,19 @@ if ! command -v run-clang-tidy >/dev/null; then
 fi
 [[ -f $build/compile_commands.json ]] || "$root/scripts/build.sh" "$build" >/dev/null
 
+# The build's precompiled headers are GCC's, which clang cannot read, and
+# every file includes what it uses: the commands go without them.
+mkdir -p "$build/tidy"
+python3 - "$build/compile_commands.json" "$build/tidy/compile_commands.json" <<'EOF'
+import json, re, sys
+commands = json.load(open(sys.argv[1]))
+for entry in commands:
+    entry["command"] = re.sub(r" -include \S+/cmake_pch\.hxx| -Winvalid-pch", "", entry["command"])
+json.dump(commands, open(sys.argv[2], "w"), indent=1)
+EOF
+
 # Qt's generated sources live in the build folder and are left out by the path.
-run-clang-tidy -p "$build" -quiet -j "$(nproc)" "$root/(app|core)/" >"$build/tidy.log" 2>&1 || {
+run-clang-tidy -p "$build/tidy" -quiet -j "$(nproc)" "$root/(app|core)/" >"$build/tidy.log" 2>&1 || {
     sed 's/\x1b\[[0-9;]*m//g' "$build/tidy.log" | grep -E -A3 '(error|warning): ' >&2
     echo "clang-tidy: há apontamentos (lista completa em $build/tidy.log)" >&2
     exit 1
