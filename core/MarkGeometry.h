@@ -36,8 +36,8 @@ enum class Label {
 Label label(DrawingTool tool);
 
 // The outline of the mark: the line its stroke follows, or the edge of the
-// area it covers (a redaction's box, a badge's disc, the box of a text's
-// lines). Empty for a mark without points.
+// area it covers (a redaction's box, a badge's disc with its label's box,
+// the box of a text's lines). Empty for a mark without points.
 QPainterPath outline(const Annotation &mark);
 
 // The lines the mark's stroke follows, the outline as polylines; none for a
