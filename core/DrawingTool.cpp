@@ -8,20 +8,21 @@ struct ToolFacts {
     const char *label;
     const char *symbol;
     char shortcut;
+    bool keepsSquare;
 };
 
 // One table of every tool's facts; every lookup reads it.
 constexpr std::array<ToolFacts, 10> kTools = {{
-    {DrawingTool::select, "select", "Selecionar área", "viewfinder", 'S'},
-    {DrawingTool::rectangle, "rectangle", "Retângulo", "rectangle", 'R'},
-    {DrawingTool::ellipse, "ellipse", "Círculo", "circle", 'O'},
-    {DrawingTool::arrow, "arrow", "Seta", "arrow.up.right", 'A'},
-    {DrawingTool::line, "line", "Linha", "line.diagonal", 'L'},
-    {DrawingTool::pen, "pen", "Desenho livre", "pencil.tip", 'P'},
-    {DrawingTool::marker, "marker", "Marca-texto", "highlighter", 'H'},
-    {DrawingTool::text, "text", "Texto", "textformat", 'T'},
-    {DrawingTool::number, "number", "Numerar", "number.circle", 'N'},
-    {DrawingTool::redact, "redact", "Ocultar área", "rectangle.fill", 'B'},
+    {DrawingTool::select, "select", "Selecionar área", "viewfinder", 'S', true},
+    {DrawingTool::rectangle, "rectangle", "Retângulo", "rectangle", 'R', true},
+    {DrawingTool::ellipse, "ellipse", "Círculo", "circle", 'O', true},
+    {DrawingTool::arrow, "arrow", "Seta", "arrow.up.right", 'A', false},
+    {DrawingTool::line, "line", "Linha", "line.diagonal", 'L', false},
+    {DrawingTool::pen, "pen", "Desenho livre", "pencil.tip", 'P', false},
+    {DrawingTool::marker, "marker", "Marca-texto", "highlighter", 'H', false},
+    {DrawingTool::text, "text", "Texto", "textformat", 'T', false},
+    {DrawingTool::number, "number", "Numerar", "number.circle", 'N', false},
+    {DrawingTool::redact, "redact", "Ocultar área", "rectangle.fill", 'B', false},
 }};
 
 const ToolFacts &facts(DrawingTool tool) {
@@ -41,6 +42,9 @@ QString symbol(DrawingTool tool) {
 }
 QChar shortcut(DrawingTool tool) {
     return QChar::fromLatin1(facts(tool).shortcut);
+}
+bool keepsSquare(DrawingTool tool) {
+    return facts(tool).keepsSquare;
 }
 
 std::optional<DrawingTool> drawingToolFromRawValue(QStringView raw) {

@@ -39,6 +39,8 @@ inline QString id(DrawingTool tool) {
 QString label(DrawingTool tool);
 QString symbol(DrawingTool tool);
 QChar shortcut(DrawingTool tool);
+// Whether Shift keeps a drag with the tool square.
+bool keepsSquare(DrawingTool tool);
 
 // Exact, case-sensitive match of a raw value; anything else is no tool.
 std::optional<DrawingTool> drawingToolFromRawValue(QStringView raw);

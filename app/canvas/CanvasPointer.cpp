@@ -14,6 +14,7 @@
 
 #include "CaptureGeometry.h"
 #include "EditorState.h"
+#include "MarkGeometry.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -23,15 +24,6 @@
 #include <cmath>
 
 namespace {
-
-bool keepsSquare(DrawingTool tool) {
-    return tool == DrawingTool::select || tool == DrawingTool::rectangle ||
-           tool == DrawingTool::ellipse;
-}
-
-bool growsByPoint(DrawingTool tool) {
-    return tool == DrawingTool::pen || tool == DrawingTool::marker;
-}
 
 QScreen *screenUnder(QPointF global) {
     const auto screens = QGuiApplication::screens();
@@ -118,21 +110,25 @@ void CanvasView::press(QPointF point) {
         m_editor.setTool(DrawingTool::select);
     m_dragStart = point;
 
+    // What a press does follows from the mark the tool makes (none for select).
     const DrawingTool tool = m_editor.tool();
-    switch (tool) {
-    case DrawingTool::text:
-        openTextEntry(point);
-        return;
-    case DrawingTool::number: {
-        const auto badges =
+    switch (MarkGeometry::points(tool)) {
+    case MarkGeometry::Points::anchor: {
+        // A click puts the mark down: typed text after its entry, or a badge
+        // that counts the marks of its kind.
+        if (MarkGeometry::label(tool) == MarkGeometry::Label::typed) {
+            openTextEntry(point);
+            return;
+        }
+        const auto placed =
             std::count_if(m_history.annotations.cbegin(), m_history.annotations.cend(),
-                          [](const Annotation &mark) { return mark.tool == DrawingTool::number; });
-        m_history.append(Annotation(DrawingTool::number, {point}, m_editor.color(),
-                                    m_editor.width(), QString::number(badges + 1)));
+                          [tool](const Annotation &mark) { return mark.tool == tool; });
+        m_history.append(Annotation(tool, {point}, m_editor.color(), m_editor.width(),
+                                    QString::number(placed + 1)));
         refresh();
         return;
     }
-    case DrawingTool::select:
+    case MarkGeometry::Points::none:
         m_selection.reset();
         m_selectingArea = true;
         refresh();
@@ -152,7 +148,7 @@ void CanvasView::drag(QPointF point, Qt::KeyboardModifiers modifiers) {
         point = squared(start, point);
 
     if (tool != DrawingTool::select && m_pending) {
-        if (growsByPoint(tool))
+        if (MarkGeometry::points(tool) == MarkGeometry::Points::trail)
             m_pending->points.append(point);
         else
             m_pending->points = {start, point};

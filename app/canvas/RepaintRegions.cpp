@@ -4,7 +4,6 @@
 #include "MarkGeometry.h"
 
 #include <QList>
-#include <QPainterPath>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -70,47 +69,15 @@ bool isDimmed(const std::optional<QRectF> &selection) {
     return selection && selection->width() > 1 && selection->height() > 1;
 }
 
+// A stroke costs rectangles along its lines; a mark that covers an area, its bounds.
 QRegion mark(const Annotation &mark) {
-    if (mark.points.isEmpty())
-        return {};
+    const QList<QPolygonF> lines = MarkGeometry::strokeLines(mark);
+    if (lines.isEmpty())
+        return QRegion(MarkGeometry::bounds(mark).toAlignedRect());
     const double reach = MarkGeometry::strokeReach(mark);
-    const QRectF box = CaptureGeometry::rect(mark.points.first(), mark.points.last());
     QList<QRegion> parts;
-    switch (mark.tool) {
-    case DrawingTool::pen:
-    case DrawingTool::marker:
-        addPolyline(parts, QPolygonF(mark.points), reach);
-        break;
-    case DrawingTool::line:
-        addPolyline(parts, QPolygonF({mark.points.first(), mark.points.last()}), reach);
-        break;
-    case DrawingTool::arrow: {
-        const QPointF first = mark.points.first();
-        const QPointF last = mark.points.last();
-        addPolyline(parts, QPolygonF({first, last}), reach);
-        const double head = MarkGeometry::arrowHead(first, last, mark.width);
-        parts.append(QRegion(around(last, head + reach).toAlignedRect()));
-        break;
-    }
-    case DrawingTool::rectangle:
-        addPolyline(parts, QPolygonF(box), reach);
-        break;
-    case DrawingTool::ellipse: {
-        QPainterPath path;
-        path.addEllipse(box);
-        for (const QPolygonF &polygon : path.toSubpathPolygons())
-            addPolyline(parts, polygon, reach);
-        if (parts.isEmpty())
-            parts.append(QRegion(grown(box, reach).toAlignedRect()));
-        break;
-    }
-    case DrawingTool::redact:
-        parts.append(QRegion(grown(box, 1).toAlignedRect()));
-        break;
-    default:
-        parts.append(QRegion(MarkGeometry::bounds(mark).toAlignedRect()));
-        break;
-    }
+    for (const QPolygonF &line : lines)
+        addPolyline(parts, line, reach);
     return unite(std::move(parts));
 }
 
@@ -123,7 +90,7 @@ QRegion markChange(const std::optional<Annotation> &before,
     if (*before == *after)
         return {};
     const bool grows =
-        (after->tool == DrawingTool::pen || after->tool == DrawingTool::marker) &&
+        MarkGeometry::points(after->tool) == MarkGeometry::Points::trail &&
         before->tool == after->tool && before->color == after->color &&
         before->width == after->width && !before->points.isEmpty() &&
         before->points.size() <= after->points.size() &&
