@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds Stillmark and runs every test, the window and clipboard ones on a
-# private X display (scripts/test-display.sh), then the ones labelled wayland
+# Checks that no folder includes a header from one above it
+# (scripts/check-layers.sh), builds Stillmark and runs every test, the
+# window and clipboard ones on a private X display
+# (scripts/test-display.sh), then the ones labelled wayland
 # in a private headless sway session (scripts/test-wayland.sh; skipped, with
 # a line saying why, where its packages are missing).
 #   scripts/test.sh [--sanitize]
@@ -8,6 +10,9 @@
 # used and removed (scripts/test-package.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+# Before the build, which it needs nothing of: a misplaced include fails at once.
+"$root/scripts/check-layers.sh"
 
 # How long each phase took goes to standard error, for CI's breakdown.
 started=$SECONDS

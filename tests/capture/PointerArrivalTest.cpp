@@ -7,6 +7,7 @@
 #include "SwayTree.h"
 #include "WaylandInput.h"
 
+#include <QCursor>
 
 namespace {
 
@@ -29,23 +30,31 @@ public:
         controller->present({{screens[0], frozen(screens[0])}, {screens[1], frozen(screens[1])}});
         ASSERT_TRUE(controller->isOpen());
         waitUntilEveryWindowIsExposed();
-        for (int i = 0; i < 2; ++i) {
-            const QString title = controller->windows()[i]->windowTitle();
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                const SwayTree::Placed placed = SwayTree::windows().value(title);
-                return placed.output == screens[i]->name() && placed.fullScreen;
-            })) << title.toStdString() << " is not full screen on its output";
-        }
+        QStringList titles;
+        for (const OverlayWindow *window : controller->windows())
+            titles << window->windowTitle();
+        const QString notFullScreen = SwayTree::waitUntilFullScreen(titles, screens);
+        ASSERT_TRUE(notFullScreen.isEmpty())
+            << notFullScreen.toStdString() << " is not full screen on its output";
     }
 
     QPointF centreOf(int index) const { return QRectF(screens[index]->geometry()).center(); }
 
+    // Qt has handed the overlay of screen `index` the pointer's entry and its
+    // last move to the middle, which the controller hears as they come.
+    bool hasArrived(int index) const {
+        return canvas(index)->underMouse() &&
+               (QCursor::pos() - centreOf(index).toPoint()).manhattanLength() <= 1;
+    }
+
     // Over the middle of screen `index`, in two steps: the compositor may
     // take the first motion of a new pointer device to place it.
     static bool pointTo(QPointF point) {
-        const auto number = [](double value) { return QString::number(value); };
-        return WaylandInput::run({QStringLiteral("move"), number(point.x() - 5),
-                                  number(point.y()), QStringLiteral("wait"), QStringLiteral("50"),
+        const auto number = [](double value) {
+            return QString::number(value);
+        };
+        return WaylandInput::run({QStringLiteral("move"), number(point.x() - 5), number(point.y()),
+                                  QStringLiteral("wait"), QStringLiteral("50"),
                                   QStringLiteral("move"), number(point.x()), number(point.y())});
     }
 };
@@ -74,7 +83,7 @@ TEST_F(PointerArrivalTest, TheOverlayUnderThePointerIsActiveUntilAPress) {
     ASSERT_TRUE(WaylandInput::drag(from, centreOf(0)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return canvas(0)->selection().has_value(); }));
     ASSERT_TRUE(pointTo(centreOf(1)));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasArrived(1); }));
     EXPECT_EQ(controller->activeCanvas(), canvas(0));
     EXPECT_EQ(controller->toolbar()->parentWidget(), canvas(0));
 }

@@ -34,13 +34,12 @@ public:
         ASSERT_TRUE(dialogs.alerts.isEmpty()) << dialogs.alerts.join('\n').toStdString();
         ASSERT_EQ(controller->windows().size(), 2);
         waitUntilEveryWindowIsExposed();
-        for (int i = 0; i < 2; ++i) {
-            const QString title = controller->windows()[i]->windowTitle();
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                const SwayTree::Placed placed = SwayTree::windows().value(title);
-                return placed.output == screens[i]->name() && placed.fullScreen;
-            })) << title.toStdString() << " is not full screen on its output";
-        }
+        QStringList titles;
+        for (const OverlayWindow *window : controller->windows())
+            titles << window->windowTitle();
+        const QString notFullScreen = SwayTree::waitUntilFullScreen(titles, screens);
+        ASSERT_TRUE(notFullScreen.isEmpty())
+            << notFullScreen.toStdString() << " is not full screen on its output";
     }
 
     // The compositor gives the keyboard to the overlay it chooses; here the
@@ -58,11 +57,13 @@ public:
     // take the first motion of a new pointer to place it.
     void drag(int index, QPointF from, QPointF to) {
         const QPointF origin = screens[index]->geometry().topLeft();
-        const auto number = [](double value) { return QString::number(value); };
-        ASSERT_TRUE(WaylandInput::run({QStringLiteral("move"), number(origin.x() + from.x() - 5),
-                                       number(origin.y() + from.y()), QStringLiteral("move"),
-                                       number(origin.x() + from.x()),
-                                       number(origin.y() + from.y())}));
+        const auto number = [](double value) {
+            return QString::number(value);
+        };
+        ASSERT_TRUE(
+            WaylandInput::run({QStringLiteral("move"), number(origin.x() + from.x() - 5),
+                               number(origin.y() + from.y()), QStringLiteral("move"),
+                               number(origin.x() + from.x()), number(origin.y() + from.y())}));
         ASSERT_TRUE(WaylandInput::drag(origin + from, origin + to));
     }
 };
@@ -72,7 +73,8 @@ TEST_F(WaylandCaptureTest, KeysReachTheActiveCanvasAndTheImageTheClipboard) {
     for (int i = 0; i < 2; ++i) {
         const QImage &frozen = canvas(i)->screenshot();
         EXPECT_EQ(frozen.size(), screens[i]->geometry().size() * screens[i]->devicePixelRatio());
-        EXPECT_TRUE(near(frozen.pixelColor(frozen.width() / 2, frozen.height() / 2), kBackground[i]))
+        EXPECT_TRUE(
+            near(frozen.pixelColor(frozen.width() / 2, frozen.height() / 2), kBackground[i]))
             << "screen " << i;
     }
 

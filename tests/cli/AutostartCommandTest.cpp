@@ -1,6 +1,7 @@
 // `stillmark autostart` through the real binary, with no display and a
 // configuration folder of the test's own: the entry it writes, read back as
 // a session would read it, and the places where writing it fails.
+#include "FileBytes.h"
 #include "FullDisk.h"
 #include "RunStillmark.h"
 
@@ -58,17 +59,6 @@ public:
 
     Said run(const QStringList &arguments) const { return run(arguments, config()); }
 };
-
-QByteArray contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 QStringList names(const QString &folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |

@@ -1,5 +1,7 @@
 // The screens taken for a script: the real binary on the real display,
 // whose root window is painted one colour, its PNG read back.
+#include "RunStillmark.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -12,34 +14,22 @@ namespace {
 
 const QColor kRoot(0x5a, 0x2d, 0x82);
 
-struct Outcome {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 class ShotCommandTest : public ::testing::Test {
 public:
     QTemporaryDir dir;
     QString output = dir.filePath(QStringLiteral("shot.png"));
 
     static void SetUpTestSuite() {
-        ASSERT_EQ(QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), kRoot.name()}),
-                  0);
+        ASSERT_EQ(
+            QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), kRoot.name()}),
+            0);
     }
 
     Outcome shoot(const QStringList &arguments, const QByteArray &input = {}) {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(STILLMARK_BINARY), QStringList{QStringLiteral("capture")} + arguments);
-        process.waitForStarted();
-        process.write(input);
-        process.closeWriteChannel();
-        const bool finished = process.waitForFinished(60000);
-        return {finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput(), process.readAllStandardError()};
+        return runProgram(QStringLiteral(STILLMARK_BINARY),
+                          QStringList{QStringLiteral("capture")} + arguments, environment, input);
     }
 };
 
@@ -59,9 +49,9 @@ TEST_F(ShotCommandTest, TheWholeDesktopAtItsPixels) {
 TEST_F(ShotCommandTest, OneScreenAfterADelay) {
     const QScreen *second = QGuiApplication::screens().value(1);
     ASSERT_TRUE(second) << "needs the two monitors of scripts/test-display.sh";
-    const Outcome done = shoot({QStringLiteral("--screen"), QStringLiteral("2"),
-                                QStringLiteral("--delay"), QStringLiteral("0.2"),
-                                QStringLiteral("--output"), output});
+    const Outcome done =
+        shoot({QStringLiteral("--screen"), QStringLiteral("2"), QStringLiteral("--delay"),
+               QStringLiteral("0.2"), QStringLiteral("--output"), output});
     ASSERT_EQ(done.status, 0) << done.err.toStdString();
     EXPECT_EQ(QImage(output).size(), second->geometry().size());
 }

@@ -2,6 +2,7 @@
 // full or fills up half-way, onto a folder, through a link, onto a device, a
 // pipe or a socket.
 #include "CaptureExport.h"
+#include "FileBytes.h"
 #include "FileKinds.h"
 #include "FullDisk.h"
 
@@ -27,17 +28,6 @@ std::string entries(const QString &folder) {
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
         .join(QStringLiteral(", "))
         .toStdString();
-}
-
-QByteArray contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 // Bytes that no file system could squeeze below their size.

@@ -4,6 +4,7 @@
 
 #include "GlobalShortcut.h"
 #include "OtherClient.h"
+#include "XSentinel.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -140,8 +141,9 @@ TEST_P(GlobalShortcutPress, RunsTheActionOncePerPressOnTheMainThread) {
         press(c.presses);
         EXPECT_TRUE(waitFor([&] { return runs >= c.presses; }));
     }
-    // Time for an extra run to show up, if a press were taken twice: nothing to wait for.
-    QTest::qWait(300);
+    // A press taken twice would have run again by the time the server's
+    // answer to a later request is through.
+    ASSERT_TRUE(XSentinel::roundTrip());
     EXPECT_EQ(runs, c.presses);
     EXPECT_EQ(offMainThread, 0);
 }

@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -169,9 +170,9 @@ public:
     // The portal's service, with the shortcuts interface unless told otherwise.
     void offerPortal(bool withInterface = true) {
         portal = std::make_unique<FakePortal>(*portalBus, script);
-        const auto what = withInterface ? QDBusConnection::ExportAllSlots |
-                                              QDBusConnection::ExportAllProperties
-                                        : QDBusConnection::ExportNonScriptableSlots;
+        const auto what =
+            withInterface ? QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties
+                          : QDBusConnection::ExportNonScriptableSlots;
         ASSERT_TRUE(portalBus->registerObject(portalPath, portal.get(), what));
         ASSERT_TRUE(portalBus->registerService(PortalShortcut::service));
     }
@@ -185,9 +186,30 @@ public:
         EXPECT_EQ(grabbed.registration.state, State::pending);
         EXPECT_TRUE(QTest::qWaitFor([this] { return !settled.isEmpty(); }, 10000));
         // Settled exactly once.
-        QTest::qWait(100);
+        EXPECT_TRUE(roundTrip());
         EXPECT_EQ(settled.size(), 1);
         return settled.value(0);
+    }
+
+    // A call to the portal, from the shortcut's connection: the bus keeps the
+    // order of what one connection sends another, so its answer comes after
+    // every signal the portal sent before, and QtDBus hands them all to this
+    // thread in that order. An answer that it is not there will do too: the
+    // bus sends that after its answers to the calls before.
+    bool roundTrip() {
+        const QDBusMessage get =
+            QDBusMessage::createMethodCall(PortalShortcut::service, portalPath,
+                                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                                           QStringLiteral("Get"))
+            << QStringLiteral("org.freedesktop.portal.GlobalShortcuts")
+            << QStringLiteral("version");
+        QDBusPendingCallWatcher answer(clientBus->asyncCall(get));
+        bool answered = false;
+        QObject::connect(&answer, &QDBusPendingCallWatcher::finished, [&] { answered = true; });
+        const bool done = QTest::qWaitFor([&] { return answered; }, 10000);
+        // And what those signals queued in turn.
+        QCoreApplication::sendPostedEvents();
+        return done;
     }
 
     Script script;
@@ -225,7 +247,7 @@ TEST_F(PortalShortcutTest, BoundAsAskedRegistersAndEachActivationPresses) {
     portal->activate(sessionPath, QStringLiteral("other"));
     portal->activate(sessionPath, QStringLiteral("capture"));
     EXPECT_TRUE(QTest::qWaitFor([this] { return presses > 0; }, 5000));
-    QTest::qWait(100);
+    EXPECT_TRUE(roundTrip());
     EXPECT_EQ(presses, 1);
     portal->activate(sessionPath, QStringLiteral("capture"));
     EXPECT_TRUE(QTest::qWaitFor([this] { return presses == 2; }, 5000));
@@ -247,8 +269,7 @@ TEST_F(PortalShortcutTest, AnyOtherAnswerFailsAndTellsTheUserToBindTheCommand) {
         {"bound to no key", true, 0, 0, QString(), QStringLiteral("Nenhuma tecla")},
         {"no shortcuts interface", false, 0, 0, QStringLiteral("Ctrl+Shift+1"),
          QStringLiteral("não oferece atalhos globais")},
-        {"session refused", true, 2, 0, QStringLiteral("Ctrl+Shift+1"),
-         QStringLiteral("recusou")},
+        {"session refused", true, 2, 0, QStringLiteral("Ctrl+Shift+1"), QStringLiteral("recusou")},
         {"binding cancelled", true, 0, 1, QStringLiteral("Ctrl+Shift+1"),
          QStringLiteral("recusou")},
     };
@@ -284,10 +305,18 @@ TEST(PortalTriggerTest, TheDesktopsWaysOfWritingTheHotKey) {
         const char *trigger;
         bool hotKey;
     } cases[] = {
-        {"Ctrl+Shift+1", true},      {"CTRL+SHIFT+1", true},  {"Shift+Ctrl+1", true},
-        {"Ctrl + Shift + 1", true},  {"<Control><Shift>1", true}, {"<Primary><Shift>1", true},
-        {"Control+Shift+1", true},   {"Ctrl+1", false},       {"Ctrl+Shift+2", false},
-        {"Ctrl+Alt+Shift+1", false}, {"", false},             {"Press any key", false},
+        {"Ctrl+Shift+1", true},
+        {"CTRL+SHIFT+1", true},
+        {"Shift+Ctrl+1", true},
+        {"Ctrl + Shift + 1", true},
+        {"<Control><Shift>1", true},
+        {"<Primary><Shift>1", true},
+        {"Control+Shift+1", true},
+        {"Ctrl+1", false},
+        {"Ctrl+Shift+2", false},
+        {"Ctrl+Alt+Shift+1", false},
+        {"", false},
+        {"Press any key", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PortalShortcut::isHotKey(QString::fromUtf8(c.trigger)), c.hotKey) << c.trigger;

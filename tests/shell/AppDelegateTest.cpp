@@ -7,6 +7,7 @@
 #include "EditorState.h"
 #include "OtherClient.h"
 #include "ScriptedDialogs.h"
+#include "XSentinel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -241,20 +242,24 @@ TEST_F(AppDelegateTest, TheHomeWindowFitsItsScreenAndScrollsToTheLastRow) {
     EXPECT_TRUE(area.contains(row));
 }
 
-// Another application holds Ctrl+Shift+1: start-up goes on, and the home
-// window it shows says so.
-TEST(AppDelegateStartTest, AHotKeyHeldElsewhereShowsTheWarningAtHome) {
+// Another application holds Ctrl+Shift+1 before the delegate starts, which
+// each test does its own way.
+class AppDelegateStartTest : public AppDelegateTest {
+public:
     OtherClient other;
-    ASSERT_TRUE(other.isUsable());
-    ASSERT_EQ(other.grab(ctrlShift), 0);
-    QTemporaryDir dir;
-    CaptureSettings settings(dir.filePath(QStringLiteral("Stillmark.ini")));
-    ScriptedDialogs dialogs;
-    AppDelegate delegate(settings, dialogs, [](const QUrl &) { return true; });
-    delegate.start();
-    EXPECT_TRUE(delegate.shortcutFailed());
-    ASSERT_TRUE(delegate.home());
-    auto *warning = delegate.home()->findChild<QWidget *>(QStringLiteral("shortcutWarning"));
+
+    void SetUp() override {
+        ASSERT_TRUE(other.isUsable());
+        ASSERT_EQ(other.grab(ctrlShift), 0);
+    }
+};
+
+// Start-up goes on, and the home window it shows says so.
+TEST_F(AppDelegateStartTest, AHotKeyHeldElsewhereShowsTheWarningAtHome) {
+    delegate->start();
+    EXPECT_TRUE(delegate->shortcutFailed());
+    ASSERT_TRUE(delegate->home());
+    auto *warning = delegate->home()->findChild<QWidget *>(QStringLiteral("shortcutWarning"));
     ASSERT_TRUE(warning);
     EXPECT_TRUE(warning->isVisible());
     EXPECT_TRUE(dialogs.alerts.isEmpty());
@@ -262,35 +267,29 @@ TEST(AppDelegateStartTest, AHotKeyHeldElsewhereShowsTheWarningAtHome) {
 
 // At login nobody asked for a window: a held hot key is not announced then,
 // but the home window opened later from the tray menu says so.
-TEST(AppDelegateStartTest, InTheBackgroundAHeldHotKeyWaitsForTheHomeWindow) {
-    OtherClient other;
-    ASSERT_TRUE(other.isUsable());
-    ASSERT_EQ(other.grab(ctrlShift), 0);
-    QTemporaryDir dir;
-    CaptureSettings settings(dir.filePath(QStringLiteral("Stillmark.ini")));
-    ScriptedDialogs dialogs;
-    AppDelegate delegate(settings, dialogs, [](const QUrl &) { return true; });
-    delegate.start(StillmarkApp::Start::background);
-    EXPECT_TRUE(delegate.shortcutFailed());
-    QTest::qWait(200);
-    // Only the icon's own window, docked in the tray, is up.
+TEST_F(AppDelegateStartTest, InTheBackgroundAHeldHotKeyWaitsForTheHomeWindow) {
+    delegate->start(StillmarkApp::Start::background);
+    EXPECT_TRUE(delegate->shortcutFailed());
+    // Once what the start queued has run, and the server's events for it
+    // with it, only the icon's own window, docked in the tray, is up.
+    ASSERT_TRUE(XSentinel::roundTrip());
     for (const QWidget *window : QApplication::topLevelWidgets()) {
         if (window->metaObject()->className() != QByteArray("QSystemTrayIconSys")) {
             EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
         }
     }
     EXPECT_TRUE(dialogs.alerts.isEmpty());
-    EXPECT_TRUE(delegate.status()->isVisible());
+    EXPECT_TRUE(delegate->status()->isVisible());
 
     QAction *preferences = nullptr;
-    for (QAction *action : delegate.statusMenu()->actions())
+    for (QAction *action : delegate->statusMenu()->actions())
         if (action->text() == QStringLiteral("Preferências…"))
             preferences = action;
     ASSERT_TRUE(preferences);
     preferences->trigger();
-    ASSERT_TRUE(delegate.home());
-    EXPECT_TRUE(delegate.home()->isVisible());
-    auto *warning = delegate.home()->findChild<QWidget *>(QStringLiteral("shortcutWarning"));
+    ASSERT_TRUE(delegate->home());
+    EXPECT_TRUE(delegate->home()->isVisible());
+    auto *warning = delegate->home()->findChild<QWidget *>(QStringLiteral("shortcutWarning"));
     ASSERT_TRUE(warning);
     EXPECT_TRUE(warning->isVisible());
 }

@@ -2,7 +2,10 @@
 // binary on the real display, each test with its own settings and runtime
 // folder. It docks in the tray and answers the hot key, but opens no window
 // until the user asks for one.
+#include "SingleCopyPing.h"
+#include "StillmarkCopies.h"
 #include "XDo.h"
+#include "XSentinel.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -62,67 +65,20 @@ QList<QByteArray> homeWindows() {
     return XDo::visibleWindows(QStringLiteral("Stillmark"));
 }
 
-class BackgroundStartTest : public ::testing::Test {
+class BackgroundStartTest : public StillmarkCopiesTest {
 public:
-    QTemporaryDir home;
-    std::vector<std::unique_ptr<QProcess>> copies;
-
-    // On the test's display unless given another.
-    QProcess &launch(const QStringList &arguments, const QString &display = {}) {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (!display.isEmpty())
-            environment.insert(QStringLiteral("DISPLAY"), display);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                           home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        process->setProcessEnvironment(environment);
-        process->start(QStringLiteral(STILLMARK_BINARY), arguments);
-        EXPECT_TRUE(process->waitForStarted());
-        copies.push_back(std::move(process));
-        return *copies.back();
-    }
-
-    // Another program, stopped with the test.
-    QProcess &launchProgram(const QString &program, const QStringList &arguments,
-                            const QString &display = {}) {
-        auto process = std::make_unique<QProcess>();
-        if (!display.isEmpty()) {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("DISPLAY"), display);
-            process->setProcessEnvironment(environment);
-        }
-        process->start(program, arguments);
-        EXPECT_TRUE(process->waitForStarted());
-        copies.push_back(std::move(process));
-        return *copies.back();
-    }
-
-    static bool ends(QProcess &process, int msecs) {
-        QSignalSpy finished(&process, &QProcess::finished);
-        return process.state() == QProcess::NotRunning || finished.wait(msecs);
-    }
-
-    // Up in the tray, and given the time a home window would take to follow.
+    // Up in the tray, and past the moment a home window would have followed.
     void startInTheBackground() {
         launch({QStringLiteral("--background")});
         QTRY_VERIFY_WITH_TIMEOUT(docked(), 15000);
-        QTest::qWait(1500);
+        ASSERT_NO_FATAL_FAILURE(settled());
     }
 
-    void TearDown() override {
-        // The programs go before the display they are on, in reverse order.
-        for (auto process = copies.rbegin(); process != copies.rend(); ++process)
-            stop(**process);
-    }
-
-    static void stop(QProcess &process) {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(5000))
-                process.kill();
-            process.waitForFinished();
-        }
+    // The running copy has done all it was asked before, and the window
+    // manager has shown whatever window that brought up.
+    void settled() {
+        ASSERT_TRUE(SingleCopyPing::answered(home.path())) << "the running copy answers";
+        ASSERT_TRUE(XSentinel::windowManagerRoundTrip());
     }
 };
 
@@ -142,7 +98,7 @@ TEST_F(BackgroundStartTest, TheHotKeyCapturesAndTheHomeWindowStaysAway) {
     ASSERT_TRUE(XDo::steps(QStringLiteral("key Escape")));
     QTRY_VERIFY_WITH_TIMEOUT(XDo::visibleWindows(QStringLiteral("Stillmark · LEFT")).isEmpty(),
                              10000);
-    QTest::qWait(1000);
+    ASSERT_NO_FATAL_FAILURE(settled());
     EXPECT_TRUE(homeWindows().isEmpty());
 }
 
@@ -157,7 +113,7 @@ TEST_F(BackgroundStartTest, ALaterBackgroundStartAsksForNothingAPlainOneForTheWi
     ASSERT_TRUE(ends(again, 15000));
     EXPECT_EQ(again.exitCode(), 0);
     EXPECT_TRUE(again.readAllStandardError().isEmpty());
-    QTest::qWait(1500);
+    ASSERT_NO_FATAL_FAILURE(settled());
     EXPECT_TRUE(homeWindows().isEmpty());
 
     QProcess &plain = launch({});
@@ -180,7 +136,8 @@ TEST_F(BackgroundStartTest, ATrayThatComesLaterStillGetsTheIcon) {
     const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());
 
     launch({QStringLiteral("--background")}, display);
-    QTest::qWait(3000);
+    // Started, its icon given to a tray that is not there, before the tray comes.
+    ASSERT_TRUE(SingleCopyPing::answered(home.path())) << "the copy answers";
     ASSERT_FALSE(docked(display)) << "no tray yet";
     launchProgram(QStringLiteral("trayer"),
                   {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),

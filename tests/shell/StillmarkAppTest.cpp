@@ -1,6 +1,7 @@
 // The tray application as the user runs it: the real binary on the real
 // display, each test with its own settings and its own runtime folder, so
 // the single-copy socket is private to the test.
+#include "StillmarkCopies.h"
 #include "TestScreens.h"
 #include "XClip.h"
 #include "XDo.h"
@@ -9,8 +10,8 @@
 #include <QImage>
 #include <QMap>
 #include <QPixmap>
-#include <QScreen>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,27 +46,21 @@ bool drawnOn(const QString &name, QRect area) {
     return false;
 }
 
-class StillmarkAppTest : public ::testing::Test {
+class StillmarkAppTest : public StillmarkCopiesTest {
 public:
-    QTemporaryDir home;
-    std::vector<std::unique_ptr<QProcess>> copies;
+    // The running copy's home window, minimized, comes back when a second
+    // copy is started, which ends.
+    void bringsTheHomeWindowBack() {
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark")).size(), 1, 15000);
+        const QByteArray homeWindow = visibleWindows(QStringLiteral("Stillmark")).constFirst();
+        xdotool({QStringLiteral("windowminimize"), QString::fromLatin1(homeWindow)});
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark")).size(), 0, 10000);
 
-    QProcess &launch(const QStringList &arguments = {}) {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                           home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        process->setProcessEnvironment(environment);
-        process->start(QStringLiteral(STILLMARK_BINARY), arguments);
-        EXPECT_TRUE(process->waitForStarted());
-        copies.push_back(std::move(process));
-        return *copies.back();
-    }
-
-    static bool ends(QProcess &process, int msecs) {
-        QSignalSpy finished(&process, &QProcess::finished);
-        return process.state() == QProcess::NotRunning || finished.wait(msecs);
+        QProcess &second = launch();
+        ASSERT_TRUE(ends(second, 15000));
+        EXPECT_EQ(second.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark")),
+                                  QList<QByteArray>{homeWindow}, 10000);
     }
 
     // The tests below tell our drawing from the desktop by its black.
@@ -74,32 +69,12 @@ public:
                                     {QStringLiteral("-solid"), QStringLiteral("black")}),
                   0);
     }
-
-    void TearDown() override {
-        for (auto &process : copies) {
-            if (process->state() != QProcess::NotRunning) {
-                process->terminate();
-                if (!process->waitForFinished(5000))
-                    process->kill();
-                process->waitForFinished();
-            }
-        }
-    }
 };
 
 TEST_F(StillmarkAppTest, ASecondCopyBringsTheFirstForwardAndEnds) {
     QProcess &first = launch();
-    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark")).size(), 1, 15000);
-    const QByteArray homeWindow = visibleWindows(QStringLiteral("Stillmark")).constFirst();
-    xdotool({QStringLiteral("windowminimize"), QString::fromLatin1(homeWindow)});
-    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark")).size(), 0, 10000);
-
-    QProcess &second = launch();
-    ASSERT_TRUE(ends(second, 15000));
-    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(bringsTheHomeWindowBack());
     EXPECT_EQ(first.state(), QProcess::Running);
-    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark")),
-                              QList<QByteArray>{homeWindow}, 10000);
 }
 
 TEST_F(StillmarkAppTest, TenCopiesStartedAtOnceLeaveExactlyOne) {
@@ -111,8 +86,9 @@ TEST_F(StillmarkAppTest, TenCopiesStartedAtOnceLeaveExactlyOne) {
              int(std::count_if(copies.begin(), copies.end(),
                                [](const auto &p) { return p->state() == QProcess::NotRunning; }))),
         9, 30000);
-    // Time for the last copy to end as well, were it going to: nothing to wait for.
-    QTest::qWait(1000);
+    // The one left serves the socket and shows its window when a later copy
+    // asks: it has come back to its loop after the start that others lost.
+    ASSERT_NO_FATAL_FAILURE(bringsTheHomeWindowBack());
     int running = 0;
     for (const auto &process : copies) {
         if (process->state() == QProcess::NotRunning)
@@ -166,17 +142,17 @@ TEST_F(StillmarkAppTest, TheHomeWindowIsNeverInTheCapture) {
         // Where the window manager placed it: X, Y, WIDTH and HEIGHT lines,
         // and above that the title bar of its frame.
         QMap<QString, int> placed;
-        const QString lines = QString::fromLatin1(xdotool(
-            {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-             QString::fromLatin1(home)}));
+        const QString lines =
+            QString::fromLatin1(xdotool({QStringLiteral("getwindowgeometry"),
+                                         QStringLiteral("--shell"), QString::fromLatin1(home)}));
         for (const QString &line : lines.split(QLatin1Char('\n')))
             placed.insert(line.section(QLatin1Char('='), 0, 0),
                           line.section(QLatin1Char('='), 1).toInt());
-        const QRect area = QRect(placed.value(QStringLiteral("X")), placed.value(QStringLiteral("Y")),
-                                 placed.value(QStringLiteral("WIDTH")),
-                                 placed.value(QStringLiteral("HEIGHT")))
-                               .adjusted(0, -30, 0, 0)
-                               .intersected(QRect(0, 0, 1920, 1200));
+        const QRect area =
+            QRect(placed.value(QStringLiteral("X")), placed.value(QStringLiteral("Y")),
+                  placed.value(QStringLiteral("WIDTH")), placed.value(QStringLiteral("HEIGHT")))
+                .adjusted(0, -30, 0, 0)
+                .intersected(QRect(0, 0, 1920, 1200));
         ASSERT_GT(area.height(), 100);
         ASSERT_TRUE(QRect(0, 0, 1920, 1200).contains(area)) << "home window on LEFT";
         QTRY_VERIFY_WITH_TIMEOUT(drawnOn(QStringLiteral("LEFT"), area), 10000);
@@ -193,8 +169,8 @@ TEST_F(StillmarkAppTest, TheHomeWindowIsNeverInTheCapture) {
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · LEFT")).isEmpty(),
                                  10000);
 
-        const QImage copied = QImage::fromData(XClip::read("image/png"), "PNG")
-                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage copied =
+            QImage::fromData(XClip::read("image/png"), "PNG").convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(copied.width(), 1920);
         // The test display's background is black; the home window is not.
         const QRect inImage = area.intersected(copied.rect());

@@ -2,6 +2,7 @@
 // it neither takes the focus nor catches clicks.
 
 #include "Toast.h"
+#include "XSentinel.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -188,9 +189,9 @@ TEST(Toast, LeavesTheFocusWhereItWasAndStaysOutOfTheTaskbar) {
     Toast toast(kStaysUp);
     toast.show(QStringLiteral("Copiado"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(toast.current()));
-    // Proves that something does not happen, so there is nothing to wait for: give a window
-    // manager that would hand the toast the focus the time to do so.
-    QTest::qWait(500);
+    // A window manager that would hand the toast the focus does so on hearing
+    // of its window, before it answers a request made after that.
+    ASSERT_TRUE(XSentinel::windowManagerRoundTrip());
     EXPECT_EQ(QGuiApplication::focusWindow(), holder.windowHandle());
     EXPECT_TRUE(holdsXFocus(&holder));
     EXPECT_TRUE(holder.edit->hasFocus());

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTest>
 
 namespace SwayTree {
 
@@ -33,6 +34,18 @@ QMap<QString, Placed> windows() {
     QMap<QString, Placed> found;
     collect(QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object(), {}, found);
     return found;
+}
+
+QString waitUntilFullScreen(const QStringList &titles, const QList<QScreen *> &screens) {
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const QScreen *screen = screens.value(i);
+        if (!screen || !QTest::qWaitFor([&] {
+                const Placed placed = windows().value(titles[i]);
+                return placed.output == screen->name() && placed.fullScreen;
+            }))
+            return titles[i];
+    }
+    return {};
 }
 
 } // namespace SwayTree

@@ -1,0 +1,5 @@
+// On top: everything is below it.
+#include "Canvas.h"
+#include "Toolbar.h"
+
+int main() {}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "Editor.h"
+
+struct Toolbar {
+    Editor *editor;
+};
