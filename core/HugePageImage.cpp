@@ -43,13 +43,14 @@ Mapping *mapAligned(size_t bytes) {
     if (wide == MAP_FAILED)
         return nullptr;
     const auto first = reinterpret_cast<uintptr_t>(wide);
-    const uintptr_t aligned = (first + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    const size_t head = ((first + kHugePage - 1) & ~uintptr_t(kHugePage - 1)) - first;
+    char *start = static_cast<char *>(wide) + head;
     // The slack on either side goes back at once.
-    if (aligned > first)
-        munmap(wide, aligned - first);
-    if (const size_t tail = kHugePage - (aligned - first); tail > 0)
-        munmap(reinterpret_cast<void *>(aligned + length), tail);
-    return new Mapping{reinterpret_cast<void *>(aligned), length};
+    if (head > 0)
+        munmap(wide, head);
+    if (const size_t tail = kHugePage - head; tail > 0)
+        munmap(start + length, tail);
+    return new Mapping{start, length};
 }
 
 #endif
