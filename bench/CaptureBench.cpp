@@ -31,6 +31,8 @@
 
 #include <xcb/xcb.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -76,6 +78,14 @@ Usage memory() {
             kB[line.substr(0, colon)] = std::atof(line.c_str() + colon + 1);
     }
     return {kB["VmRSS"] / 1024, kB["VmHWM"] / 1024, kB["RssShmem"] / 1024};
+}
+
+// Minor page faults of this process so far: what touching fresh memory costs,
+// counted rather than timed, so a busy machine does not blur it.
+double minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
 }
 
 // VmHWM starts again from the current RSS.
@@ -530,14 +540,11 @@ void measureParts(int repetitions) {
 } // namespace
 
 int main(int argc, char **argv) {
-    // Started as the application starts, so its memory and windows behave the same.
-    Memory::preferHugePages(argv);
     if (const std::optional<QString> none = Platform::prepareSession())
         fail(*none);
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     Memory::tuneAllocator();
-    std::printf("huge pages: %s\n", Memory::hugePages() ? "yes" : "no");
     if (QGuiApplication::primaryScreen()->size().width() < 2560)
         kSelectionPixels = QSize(768, 432);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -558,7 +565,9 @@ int main(int argc, char **argv) {
     // The first capture of the process is the one measured for memory (and the warm-up).
     resetPeak();
     const Usage before = memory();
+    const double faultsBefore = minorFaults();
     const double first = bench.open().total;
+    const double firstFaults = minorFaults() - faultsBefore;
     const Usage taken = bench.grabber().takenMemory;
     const Usage painted = memory();
     bench.select();
@@ -568,11 +577,13 @@ int main(int argc, char **argv) {
     const Usage closed = memory();
 
     QList<double> total, grab, present, expose, paint, flush, paintAgain, flushAgain, repaint,
-        enter;
+        enter, openFaults, enterFaults;
     bench.open();
     bench.close();
     for (int i = 0; i < repetitions; ++i) {
+        const double faultsBefore = minorFaults();
         const Bench::Opening opening = bench.open();
+        openFaults << minorFaults() - faultsBefore;
         total << opening.total;
         grab << opening.grab;
         present << opening.present;
@@ -587,8 +598,10 @@ int main(int argc, char **argv) {
     for (int i = 0; i <= repetitions; ++i) {
         bench.open();
         const double selecting = bench.select();
+        const double faultsBefore = minorFaults();
         const double delivering = bench.finish(std::nullopt);
         if (i > 0) {
+            enterFaults << minorFaults() - faultsBefore;
             repaint << selecting;
             enter << delivering;
         }
@@ -603,8 +616,11 @@ int main(int argc, char **argv) {
     report("open_flush", "  last paint to server done (flush)", flush);
     report("again_paint", "  paintEvent again, window already up", paintAgain);
     report("again_flush", "  flush again, window already up", flushAgain);
+    report("faults_open_first", "minor faults, first capture() to painted", firstFaults);
+    report("faults_open", "minor faults, capture() to painted", openFaults);
     report("select", "mouse release to selection painted (ms)", repaint);
     report("enter", "Enter to image on the clipboard (ms)", enter);
+    report("faults_enter", "minor faults, Enter to clipboard", enterFaults);
 
     // The whole screen with marks: first delivered, then taken apart on captures left open.
     const QSize screenPixels = QGuiApplication::primaryScreen()->geometry().size() *

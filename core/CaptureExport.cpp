@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "CaptureGeometry.h"
 #include "ClipboardImage.h"
+#include "HugePageImage.h"
 #include "Parallel.h"
 #include "PngEncoder.h"
 
@@ -25,9 +26,10 @@ namespace CaptureExport {
 namespace {
 
 // A full screen is tens of megabytes of fresh memory whose page faults cost
-// more than the copy itself; both halves are faulted in and copied at once.
+// more than the copy itself: it comes in huge pages, and both halves are
+// faulted in and copied at once.
 QImage copyCrop(const QImage &source, const QRect &crop) {
-    QImage image(crop.size(), source.format());
+    QImage image = HugePageImage::blank(crop.size(), source.format(), HugePageImage::Touch::later);
     if (image.isNull() || source.isNull())
         return {};
     const size_t rowBytes = size_t(crop.width()) * size_t(source.depth() / 8);

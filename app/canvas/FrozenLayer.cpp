@@ -2,10 +2,22 @@
 
 #include "CaptureExport.h"
 #include "CaptureGeometry.h"
+#include "HugePageImage.h"
 #include "MarkGeometry.h"
 #include "RepaintRegions.h"
 
 #include <QPainter>
+
+namespace {
+
+// The first mark parts the layer from the screenshot: a screen of fresh
+// memory, in huge pages rather than in the copy a painter would make.
+void ownPixels(QImage &layer, const QImage &screenshot) {
+    if (layer.constBits() == screenshot.constBits())
+        layer = HugePageImage::copy(screenshot);
+}
+
+} // namespace
 
 FrozenLayer::FrozenLayer(QImage screenshot) : m_screenshot(std::move(screenshot)) {
     // Opaque screens stay opaque: copying RGB32 onto the window is a plain copy.
@@ -69,6 +81,7 @@ QRect FrozenLayer::pixelsOf(const QRectF &area) const {
 
 void FrozenLayer::redraw(const QRect &pixels) {
     m_drawnWhole = false;
+    ownPixels(m_image, m_screenshot);
     {
         QPainter painter(&m_image);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -81,6 +94,7 @@ void FrozenLayer::redraw(const QRect &pixels) {
 void FrozenLayer::drawMarks(qsizetype from, const QRectF &clip) {
     if (from >= m_marks.size())
         return;
+    ownPixels(m_image, m_screenshot);
     QPainter painter(&m_image);
     painter.scale(m_scale.x(), m_scale.y());
     if (!clip.isNull())

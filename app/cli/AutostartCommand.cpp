@@ -5,6 +5,7 @@
 
 #include "AtomicFile.h"
 #include "AutostartEntry.h"
+#include "Terminal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,19 +22,13 @@ namespace AutostartCommand {
 
 namespace {
 
-void say(FILE *stream, const QString &line) {
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
 QString systemReason(int error) {
     return QString::fromLocal8Bit(std::generic_category().message(error));
 }
 
 int fail(FILE *err, const QString &what, const QString &path, const QString &reason) {
-    say(err, QStringLiteral("stillmark autostart: não foi possível %1 “%2”: %3")
-                 .arg(what, QDir::toNativeSeparators(path), reason));
+    Terminal::say(err, QStringLiteral("stillmark autostart: não foi possível %1 “%2”: %3")
+                           .arg(what, QDir::toNativeSeparators(path), reason));
     return kFailed;
 }
 
@@ -77,7 +72,7 @@ void status(FILE *out) {
     QFile file(entry);
     const bool on = QFileInfo(entry).isFile() && file.open(QIODevice::ReadOnly) &&
                     AutostartEntry::startsAtLogin(file.readAll());
-    say(out, on ? QStringLiteral("ligado: ") + entry : QStringLiteral("desligado"));
+    Terminal::say(out, on ? QStringLiteral("ligado: ") + entry : QStringLiteral("desligado"));
 }
 
 } // namespace
@@ -103,7 +98,7 @@ QString help() {
 int run(const QStringList &arguments, FILE *out, FILE *err) {
     const QString word = arguments.size() == 1 ? arguments.first() : QString();
     if (word == QLatin1String("--help") || word == QLatin1String("-h")) {
-        say(out, help());
+        Terminal::say(out, help());
         return 0;
     }
     if (word == QLatin1String("on"))
@@ -114,11 +109,20 @@ int run(const QStringList &arguments, FILE *out, FILE *err) {
         status(out);
         return 0;
     }
-    say(err, arguments.isEmpty() ? QStringLiteral("stillmark autostart: falta on, off ou status")
-                                 : QStringLiteral("stillmark autostart: argumento inesperado: ") +
-                                       (word.isEmpty() ? arguments.at(1) : word));
-    say(err, usage());
+    Terminal::say(err, arguments.isEmpty()
+                           ? QStringLiteral("stillmark autostart: falta on, off ou status")
+                           : QStringLiteral("stillmark autostart: argumento inesperado: ") +
+                                 (word.isEmpty() ? arguments.at(1) : word));
+    Terminal::say(err, usage());
     return kBadArguments;
+}
+
+int start(const QStringList &arguments, int, char **argv) {
+    // Turned on from a terminal or a script, maybe over SSH: no display
+    // is needed, only the binary's own path.
+    int qtArgc = 1;
+    QCoreApplication app(qtArgc, argv);
+    return run(arguments);
 }
 
 } // namespace AutostartCommand

@@ -19,4 +19,9 @@ QString help();
 // `arguments` are those after the verb.
 int run(const QStringList &arguments, FILE *out = stdout, FILE *err = stderr);
 
+// The verb as the whole process: what it needs set up (an application, a
+// display), then run(). `arguments` are those after the verb; `argc` and
+// `argv` the program's own.
+int start(const QStringList &arguments, int argc, char **argv);
+
 } // namespace AutostartCommand

@@ -15,8 +15,10 @@
 #include "ClipboardImage.h"
 #include "Dialogs.h"
 #include "Platform.h"
+#include "ShotCommand.h"
 #include "SingleCopy.h"
 #include "StillmarkApp.h"
+#include "Terminal.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,12 +40,6 @@ ClipboardHandover::Content held(const QMimeData &data) {
     if (data.hasFormat(ClipboardImage::pngType()))
         return {Kind::png, data.data(ClipboardImage::pngType())};
     return {Kind::text, data.text().toUtf8()};
-}
-
-void say(FILE *stream, const QString &line) {
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
 }
 
 } // namespace
@@ -84,12 +80,13 @@ QString help() {
 int run(const QStringList &arguments, FILE *out, FILE *err) {
     if (arguments == QStringList{QStringLiteral("--help")} ||
         arguments == QStringList{QStringLiteral("-h")}) {
-        say(out, help());
+        Terminal::say(out, help());
         return 0;
     }
     if (!arguments.isEmpty()) {
-        say(err, QStringLiteral("stillmark capture: argumento inesperado: ") + arguments.first());
-        say(err, usage());
+        Terminal::say(err, QStringLiteral("stillmark capture: argumento inesperado: ") +
+                               arguments.first());
+        Terminal::say(err, usage());
         return kBadArguments;
     }
     // The copy in the tray captures, so the hot key and this command do the same thing.
@@ -104,7 +101,7 @@ int run(const QStringList &arguments, FILE *out, FILE *err) {
     bool permissionMissing = false;
     QObject::connect(&controller, &CaptureController::opened, [&opened] { opened = true; });
     controller.onComplete = [out](const QString &message) {
-        say(out, message);
+        Terminal::say(out, message);
     };
     controller.onPermissionRequired = [&permissionMissing] {
         permissionMissing = true;
@@ -142,10 +139,39 @@ int run(const QStringList &arguments, FILE *out, FILE *err) {
 
     controller.capture();
     if (permissionMissing) {
-        say(err, QStringLiteral("stillmark capture: sem permissão para gravar a tela"));
+        Terminal::say(err, QStringLiteral("stillmark capture: sem permissão para gravar a tela"));
         return kFailed;
     }
     return QApplication::exec();
+}
+
+int start(const QStringList &arguments, int, char **argv) {
+    const QString who = QStringLiteral("stillmark capture: ");
+    if (ShotCommand::isWanted(arguments)) {
+        const ShotCommand::Parsed parsed = ShotCommand::parse(arguments);
+        if (!parsed.error.isEmpty()) {
+            Terminal::say(stderr, who + parsed.error);
+            Terminal::say(stderr, ShotCommand::usage());
+            return ShotCommand::kBadArguments;
+        }
+        if (const std::optional<QString> none = Platform::prepareSession()) {
+            Terminal::say(stderr, who + *none);
+            return ShotCommand::kFailed;
+        }
+        int qtArgc = 1;
+        QGuiApplication app(qtArgc, argv);
+        return ShotCommand::run(parsed.options);
+    }
+    if (!arguments.isEmpty())
+        return run(arguments); // only the usage, before any display
+    if (const std::optional<QString> none = Platform::prepareSession()) {
+        Terminal::say(stderr, who + *none);
+        return kFailed;
+    }
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    StillmarkApp::setUp();
+    return run(arguments);
 }
 
 } // namespace CaptureCommand

@@ -23,4 +23,10 @@ QString help();
 // (or, failing that, another program) has taken the clipboard over.
 int run(const QStringList &arguments, FILE *out = stdout, FILE *err = stderr);
 
+// The verb as the whole process: what it needs set up (an application, a
+// display), then run(), or ShotCommand's for a capture
+// without the editor. `arguments` are those after the verb; `argc` and
+// `argv` the program's own.
+int start(const QStringList &arguments, int argc, char **argv);
+
 } // namespace CaptureCommand

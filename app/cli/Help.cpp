@@ -2,7 +2,10 @@
 
 #include "AutostartCommand.h"
 #include "CaptureCommand.h"
+#include "ClipboardHandover.h"
 #include "RenderCommand.h"
+#include "ServeClipboardCommand.h"
+#include "Terminal.h"
 
 #include <algorithm>
 
@@ -10,25 +13,21 @@ namespace Help {
 
 namespace {
 
-struct Verb {
-    const char *name;
-    QString (*help)();
-};
+int helpVerb(const QStringList &arguments, FILE *out, FILE *err);
 
-// The public verbs. The hidden ones (serve-clipboard) stay out: they are for
-// the program itself, not for people.
-const Verb kVerbs[] = {
-    {"capture", CaptureCommand::help},
-    {"render", RenderCommand::help},
-    {"autostart", AutostartCommand::help},
-    {"help", overall},
-};
-
-void print(FILE *stream, const QString &text) {
-    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+int startHelp(const QStringList &arguments, int, char **) {
+    return helpVerb(arguments, stdout, stderr);
 }
+
+// In the order of the overall help; the hidden ones last.
+const Verb kVerbs[] = {
+    {"capture", CaptureCommand::help, CaptureCommand::start},
+    {"render", RenderCommand::help, RenderCommand::start},
+    {"autostart", AutostartCommand::help, AutostartCommand::start},
+    {"help", overall, startHelp},
+    // What `capture` starts to serve its clipboard after it ends.
+    {ClipboardHandover::kServeVerb, nullptr, ServeClipboardCommand::start},
+};
 
 bool asksForHelp(const QString &argument) {
     return argument == QLatin1String("--help") || argument == QLatin1String("-h");
@@ -37,23 +36,23 @@ bool asksForHelp(const QString &argument) {
 // `stillmark help [VERB]`; `arguments` are those after "help".
 int helpVerb(const QStringList &arguments, FILE *out, FILE *err) {
     if (arguments.isEmpty() || asksForHelp(arguments.first())) {
-        print(out, overall());
+        Terminal::say(out, overall());
         return 0;
     }
     if (arguments.size() > 1) {
-        print(err, QStringLiteral("stillmark help: argumento a mais: ") + arguments[1] +
-                       QLatin1Char('\n'));
-        print(err, overall());
+        Terminal::say(err, QStringLiteral("stillmark help: argumento a mais: ") + arguments[1] +
+                               QLatin1Char('\n'));
+        Terminal::say(err, overall());
         return kBadArguments;
     }
     const std::optional<QString> text = ofVerb(arguments.first());
     if (!text) {
-        print(err, QStringLiteral("stillmark help: verbo desconhecido: ") + arguments.first() +
-                       QLatin1Char('\n'));
-        print(err, overall());
+        Terminal::say(err, QStringLiteral("stillmark help: verbo desconhecido: ") +
+                               arguments.first() + QLatin1Char('\n'));
+        Terminal::say(err, overall());
         return kBadArguments;
     }
-    print(out, *text);
+    Terminal::say(out, *text);
     return 0;
 }
 
@@ -74,12 +73,19 @@ QString overall() {
         .arg(QStringLiteral(STILLMARK_VERSION));
 }
 
-std::optional<QString> ofVerb(const QString &verb) {
+const Verb *verb(const QString &name) {
     for (const Verb &known : kVerbs) {
-        if (verb == QLatin1String(known.name))
-            return known.help();
+        if (name == QLatin1String(known.name))
+            return &known;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<QString> ofVerb(const QString &name) {
+    const Verb *known = verb(name);
+    if (!known || !known->help)
+        return std::nullopt;
+    return known->help();
 }
 
 std::optional<int> answer(const QStringList &arguments, FILE *out, FILE *err) {
@@ -87,7 +93,7 @@ std::optional<int> answer(const QStringList &arguments, FILE *out, FILE *err) {
         return std::nullopt;
     const QString &first = arguments.first();
     if (asksForHelp(first)) {
-        print(out, overall());
+        Terminal::say(out, overall());
         return 0;
     }
     if (first == QLatin1String("help"))
@@ -95,7 +101,7 @@ std::optional<int> answer(const QStringList &arguments, FILE *out, FILE *err) {
     // Wherever it comes after the verb, the help is the answer, as the verbs' own parsers have it.
     const std::optional<QString> text = ofVerb(first);
     if (text && std::any_of(arguments.begin() + 1, arguments.end(), asksForHelp)) {
-        print(out, *text);
+        Terminal::say(out, *text);
         return 0;
     }
     return std::nullopt;

@@ -4,12 +4,15 @@
 #include "InputFile.h"
 #include "MarksFile.h"
 #include "StderrCapture.h"
+#include "Terminal.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImageReader>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -37,11 +40,10 @@ struct BadInput {
     QString message;
 };
 
+const QString kWho = QStringLiteral("stillmark render");
+
 void say(FILE *err, const QString &line) {
-    const QByteArray bytes =
-        (QStringLiteral("stillmark render: ") + line + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), err);
-    std::fflush(err);
+    Terminal::say(err, kWho + QStringLiteral(": ") + line);
 }
 
 std::optional<double> number(const QString &text) {
@@ -207,9 +209,7 @@ int run(const QStringList &arguments, FILE *out, FILE *err) {
     try {
         options = parseArguments(arguments);
         if (options.help) {
-            const QByteArray text = (help() + QLatin1Char('\n')).toUtf8();
-            std::fwrite(text.constData(), 1, size_t(text.size()), out);
-            std::fflush(out);
+            Terminal::say(out, help());
             return 0;
         }
         const QImage image = readImageFile(options.image);
@@ -229,20 +229,20 @@ int run(const QStringList &arguments, FILE *out, FILE *err) {
         say(err, bad.message);
         return kBadInput;
     }
+    return Terminal::writePng(png, options.output, kWho, kWriteFailed, out, err);
+}
 
-    if (options.output == QLatin1String("-")) {
-        if (std::fwrite(png.constData(), 1, size_t(png.size()), out) != size_t(png.size()) ||
-            std::fflush(out) != 0) {
-            say(err, QStringLiteral("não foi possível escrever na saída padrão"));
-            return kWriteFailed;
-        }
-        return 0;
-    }
-    if (const ExportStatus failure = CaptureExport::saveBytes(png, options.output)) {
-        say(err, options.output + QStringLiteral(": ") + failure->description());
-        return kWriteFailed;
-    }
-    return 0;
+int start(const QStringList &arguments, int argc, char **argv) {
+    // Rendering needs fonts but never a screen: it must work over SSH and in CI.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Its errors are its own one-line messages; Qt's notes about the
+    // session (a missing runtime folder over SSH, say) are not for the user.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &) {
+        if (type == QtFatalMsg)
+            std::abort();
+    });
+    QGuiApplication app(argc, argv);
+    return run(arguments);
 }
 
 } // namespace RenderCommand

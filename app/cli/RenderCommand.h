@@ -25,6 +25,11 @@ QString help();
 // with "-" as the output the PNG goes to `out`, and so does the help.
 int run(const QStringList &arguments, FILE *out = stdout, FILE *err = stderr);
 
+// The verb as the whole process: what it needs set up (an application, a
+// display), then run(). `arguments` are those after the verb; `argc` and
+// `argv` the program's own.
+int start(const QStringList &arguments, int argc, char **argv);
+
 // The marks file at `path` ("-" for standard input), read with the limits
 // `help` states; the error names the path.
 MarksFile::Parsed loadMarks(const QString &path);

@@ -80,4 +80,13 @@ int run(const QStringList &arguments) {
     return QGuiApplication::exec();
 }
 
+int start(const QStringList &arguments, int, char **argv) {
+    leaveSession();
+    if (Platform::prepareSession())
+        return 1;
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    return run(arguments);
+}
+
 } // namespace ServeClipboardCommand

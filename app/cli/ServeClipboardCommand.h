@@ -19,4 +19,7 @@ void leaveSession();
 // clipboard could not be had, 2 for arguments it does not know.
 int run(const QStringList &arguments);
 
+// The verb as the whole process: its own session, the display, then run().
+int start(const QStringList &arguments, int argc, char **argv);
+
 } // namespace ServeClipboardCommand

@@ -1,10 +1,10 @@
 #include "ShotCommand.h"
 
 #include "CaptureExport.h"
-#include "Memory.h"
 #include "RenderCommand.h"
 #include "ScreenGrabber.h"
 #include "ShotLayout.h"
+#include "Terminal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,11 +24,10 @@ namespace {
 // A delay past an hour is a typing slip, not a plan.
 constexpr double kLongestDelay = 3600;
 
+const QString kWho = QStringLiteral("stillmark capture");
+
 void say(FILE *err, const QString &line) {
-    const QByteArray bytes =
-        (QStringLiteral("stillmark capture: ") + line + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), err);
-    std::fflush(err);
+    Terminal::say(err, kWho + QStringLiteral(": ") + line);
 }
 
 std::optional<QRect> parseRegion(const QString &text) {
@@ -52,22 +51,6 @@ QRect desktop(const QList<QScreen *> &screens) {
     for (const QScreen *screen : screens)
         whole |= screen->geometry();
     return whole;
-}
-
-int write(const QByteArray &png, const QString &output, FILE *out, FILE *err) {
-    if (output == QLatin1String("-")) {
-        if (std::fwrite(png.constData(), 1, size_t(png.size()), out) != size_t(png.size()) ||
-            std::fflush(out) != 0) {
-            say(err, QStringLiteral("não foi possível escrever na saída padrão"));
-            return kFailed;
-        }
-        return 0;
-    }
-    if (const ExportStatus failure = CaptureExport::saveBytes(png, output)) {
-        say(err, output + QStringLiteral(": ") + failure->description());
-        return kFailed;
-    }
-    return 0;
 }
 
 } // namespace
@@ -96,13 +79,12 @@ Parsed parse(const QStringList &arguments) {
     };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        const bool takesValue = argument == QLatin1String("--screen") ||
-                                argument == QLatin1String("--region") ||
-                                argument == QLatin1String("--delay") ||
-                                argument == QLatin1String("--annotations") ||
-                                argument == QLatin1String("--output");
-        if (takesValue && (i + 1 >= arguments.size() ||
-                           (arguments[i + 1].startsWith(QLatin1String("--")))))
+        const bool takesValue =
+            argument == QLatin1String("--screen") || argument == QLatin1String("--region") ||
+            argument == QLatin1String("--delay") || argument == QLatin1String("--annotations") ||
+            argument == QLatin1String("--output");
+        if (takesValue &&
+            (i + 1 >= arguments.size() || (arguments[i + 1].startsWith(QLatin1String("--")))))
             return fail(QStringLiteral("falta o valor de ") + argument);
         if (argument == QLatin1String("--full")) {
             options.area = Options::Area::full;
@@ -158,7 +140,9 @@ int run(const Options &options, FILE *out, FILE *err) {
     QRect area = whole;
     if (options.area == Options::Area::screen) {
         if (options.screen > screens.size()) {
-            say(err, QStringLiteral("--screen %1: há %2 tela(s)").arg(options.screen).arg(screens.size()));
+            say(err, QStringLiteral("--screen %1: há %2 tela(s)")
+                         .arg(options.screen)
+                         .arg(screens.size()));
             return kBadArguments;
         }
         area = screens[options.screen - 1]->geometry();
@@ -192,12 +176,10 @@ int run(const Options &options, FILE *out, FILE *err) {
         wanted.append(screens[i]);
 
     // Nothing of ours is on screen: there is nothing to hide.
-    std::unique_ptr<ScreenGrabber> grabber =
-        ScreenGrabber::create(ScreenGrabber::Transfer::preferred, ScreenGrabber::OwnWindows::leftUp);
+    std::unique_ptr<ScreenGrabber> grabber = ScreenGrabber::create(
+        ScreenGrabber::Transfer::preferred, ScreenGrabber::OwnWindows::leftUp);
     QElapsedTimer clock;
     const bool timed = qEnvironmentVariableIsSet("STILLMARK_SHOT_TIMES");
-    if (timed)
-        std::fprintf(err, "huge pages %s\n", Memory::hugePages() ? "on" : "off");
     const auto lap = [&](const char *what) {
         if (timed)
             std::fprintf(err, "%s %lld ms\n", what, clock.restart());
@@ -221,7 +203,8 @@ int run(const Options &options, FILE *out, FILE *err) {
         layout.clear(); // the screens' images are not needed past this point
         lap("compose");
         if (!marks.isEmpty()) {
-            ExportResult<QImage> rendered = CaptureExport::render(picture, QSizeF(area.size()), marks);
+            ExportResult<QImage> rendered =
+                CaptureExport::render(picture, QSizeF(area.size()), marks);
             if (!rendered) {
                 say(err, rendered.failure().description());
                 QCoreApplication::exit(kFailed);
@@ -236,7 +219,7 @@ int run(const Options &options, FILE *out, FILE *err) {
             QCoreApplication::exit(kFailed);
             return;
         }
-        const int status = write(png.value(), options.output, out, err);
+        const int status = Terminal::writePng(png.value(), options.output, kWho, kFailed, out, err);
         lap("write");
         QCoreApplication::exit(status);
     };

@@ -1,5 +1,7 @@
 #include "ShotLayout.h"
 
+#include "HugePageImage.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -45,12 +47,13 @@ QImage compose(const QList<Screen> &screens, const QRect &area) {
         if (only.geometry.contains(area) && density(only) == ratio) {
             if (area == only.geometry)
                 return only.image;
-            return only.image.copy(inPixels(area.translated(-only.geometry.topLeft()), ratio));
+            return HugePageImage::copy(only.image,
+                                       inPixels(area.translated(-only.geometry.topLeft()), ratio));
         }
     }
 
     const QRect whole = inPixels(QRect(QPoint(0, 0), area.size()), ratio);
-    QImage picture(whole.size(), QImage::Format_RGB32);
+    QImage picture = HugePageImage::blank(whole.size(), QImage::Format_RGB32);
     picture.fill(Qt::black);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -58,7 +61,8 @@ QImage compose(const QList<Screen> &screens, const QRect &area) {
         const Screen &screen = screens[i];
         const QRect shared = screen.geometry.intersected(area);
         const QRect target = inPixels(shared.translated(-area.topLeft()), ratio);
-        const QRect source = inPixels(shared.translated(-screen.geometry.topLeft()), density(screen));
+        const QRect source =
+            inPixels(shared.translated(-screen.geometry.topLeft()), density(screen));
         painter.drawImage(target, screen.image, source);
     }
     return picture;

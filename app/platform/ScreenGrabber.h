@@ -46,11 +46,10 @@ public:
     virtual void grab(const QList<QScreen *> &screens, std::function<void(Result)> done) = 0;
 
     // How the pixels travel from the display server: through memory shared
-    // with it where it allows (falling back to a copy where it does not), or
-    // always copied through the connection. Fresh shared memory comes in
-    // small pages only, and touching a screen's worth of them for the first
-    // time can cost more than the copy; a copy lands in huge pages where the
-    // allocator uses them (Memory.h). `preferred` picks by that.
+    // with it where it allows (falling back to the connection where it does
+    // not), or always through the connection (tests, and measuring one
+    // against the other). Either way the images have memory of their own in
+    // huge pages (HugePageImage.h). `preferred` is the shared way.
     enum class Transfer { preferred, shared, copied };
 
     // This process's windows that are up when a grab starts, where the

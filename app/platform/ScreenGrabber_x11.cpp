@@ -6,11 +6,11 @@
 // first, and shown again once the images are taken (OwnWindows_x11.h).
 
 #include "Backends.h"
-#include "Memory.h"
+#include "HugePageImage.h"
 #include "OwnWindows_x11.h"
 
-#include <QGuiApplication>
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QObject>
 #include <QRect>
 #include <QSysInfo>
@@ -23,6 +23,7 @@
 #include <sys/shm.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -82,12 +83,27 @@ QByteArray displayName() {
     return qgetenv("DISPLAY");
 }
 
-void makeOpaque(uchar *bits, qsizetype bytesPerLine, int width, int height) {
-    // X leaves the byte above a 24-bit pixel undefined; RGB32 wants it 0xff.
-    for (int y = 0; y < height; ++y) {
-        auto *row = reinterpret_cast<quint32 *>(bits + y * bytesPerLine);
+// Each screen comes a strip of rows at a time, and each strip is copied on
+// into the image, which has memory of its own in huge pages
+// (HugePageImage.h). Shared memory with the server comes in small pages
+// only: a whole screen of it, fresh at every capture, cost 14,400 page
+// faults at 5K, while one strip's worth stays small and the copy is the
+// pass that makes the pixels opaque anyway.
+constexpr size_t kStripBytes = size_t(2) << 20;
+
+int rowsPerStrip(qsizetype bytesPerLine) {
+    return int(std::max<qsizetype>(1, qsizetype(kStripBytes) / bytesPerLine));
+}
+
+// X leaves the byte above a 24-bit pixel undefined; RGB32 wants it 0xff.
+void copyOpaque(const uchar *from, QImage &image, int firstRow, int rows) {
+    const int width = image.width();
+    const qsizetype bytesPerLine = qsizetype(width) * 4;
+    for (int y = 0; y < rows; ++y) {
+        const auto *source = reinterpret_cast<const quint32 *>(from + y * bytesPerLine);
+        auto *target = reinterpret_cast<quint32 *>(image.scanLine(firstRow + y));
         for (int x = 0; x < width; ++x)
-            row[x] |= 0xff000000u;
+            target[x] = source[x] | 0xff000000u;
     }
 }
 
@@ -126,95 +142,133 @@ std::optional<QString> checkPixelLayout(const xcb_setup_t *setup, const xcb_scre
         .arg(bitsPerPixel);
 }
 
-void detachSegment(void *memory) {
-    shmdt(memory);
-}
-
-// Reads `area` into a fresh shared segment that the image then wraps. No
-// value when the segment cannot be set up: the socket is the way then.
-std::optional<std::variant<QImage, QString>> grabShared(xcb_connection_t *connection,
-                                                        xcb_window_t root, QRect area) {
-    const qsizetype bytesPerLine = qsizetype(area.width()) * 4;
-    const size_t size = size_t(bytesPerLine) * size_t(area.height());
-    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id == -1)
-        return std::nullopt;
-    void *memory = shmat(id, nullptr, 0);
-    if (memory ==
-        reinterpret_cast<void *>(-1)) { // NOLINT(performance-no-int-to-ptr): shmat's failure value
+// Two strips' worth of memory shared with the server, attached for one
+// grab: the server fills one half while the other is copied out.
+class SharedStrips {
+public:
+    // None when the server cannot share memory with us (a remote one).
+    static std::unique_ptr<SharedStrips> attach(xcb_connection_t *connection) {
+        const int id = shmget(IPC_PRIVATE, 2 * kStripBytes, IPC_CREAT | 0600);
+        if (id == -1)
+            return nullptr;
+        void *memory = shmat(id, nullptr, 0);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): shmat's failure value
+        if (memory == reinterpret_cast<void *>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return nullptr;
+        }
+        // One call faults the fresh pages in; an old kernel just says no.
+        madvise(memory, 2 * kStripBytes, MADV_POPULATE_WRITE);
+        const xcb_shm_seg_t segment = xcb_generate_id(connection);
+        xcb_generic_error_t *error =
+            xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, id, 0));
+        // Both of us are attached now (or the server never will be): once
+        // marked, the segment goes away with its last user.
         shmctl(id, IPC_RMID, nullptr);
-        return std::nullopt;
-    }
-    // Faulting the fresh pages in one call here is cheaper than the server and
-    // the alpha pass below faulting them one by one; an old kernel just says no.
-    madvise(memory, size, MADV_POPULATE_WRITE);
-    const xcb_shm_seg_t segment = xcb_generate_id(connection);
-    xcb_generic_error_t *error =
-        xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, id, 0));
-    // Both of us are attached now (or the server never will be): once marked,
-    // the segment goes away with its last user, whatever happens next.
-    shmctl(id, IPC_RMID, nullptr);
-    if (error || xcb_connection_has_error(connection)) {
-        std::free(error);
-        shmdt(memory);
-        return std::nullopt;
+        if (error || xcb_connection_has_error(connection)) {
+            std::free(error);
+            shmdt(memory);
+            return nullptr;
+        }
+        return std::unique_ptr<SharedStrips>(
+            new SharedStrips(connection, segment, static_cast<uchar *>(memory)));
     }
 
-    xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(
-        connection,
-        xcb_shm_get_image(connection, root, int16_t(area.x()), int16_t(area.y()),
-                          uint16_t(area.width()), uint16_t(area.height()), ~0u,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
-        &error);
-    // Checked, so the server has let go of the segment by the time the image
-    // is handed over and dropping the image frees it.
-    std::free(xcb_request_check(connection, xcb_shm_detach_checked(connection, segment)));
-    if (!reply) {
-        const QString text = error ? xError(error->error_code) : connectionError(connection);
-        std::free(error);
-        shmdt(memory);
-        return text;
-    }
-    const bool complete = reply->size == size;
-    std::free(reply);
-    if (!complete) {
-        shmdt(memory);
-        return incomplete();
-    }
-    auto *bits = static_cast<uchar *>(memory);
-    makeOpaque(bits, bytesPerLine, area.width(), area.height());
-    return QImage(bits, area.width(), area.height(), bytesPerLine, QImage::Format_RGB32,
-                  detachSegment, memory);
-}
+    SharedStrips(const SharedStrips &) = delete;
+    SharedStrips &operator=(const SharedStrips &) = delete;
 
-void freeReply(void *reply) {
-    std::free(reply);
-}
-
-std::variant<QImage, QString> grabThroughSocket(xcb_connection_t *connection, xcb_window_t root,
-                                                QRect area) {
-    xcb_generic_error_t *error = nullptr;
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(
-        connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(area.x()),
-                      int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
-        &error);
-    if (!reply) {
-        const QString text = error ? xError(error->error_code) : connectionError(connection);
-        std::free(error);
-        return text;
+    // Checked, so the server has let go of the memory before it is unmapped.
+    ~SharedStrips() {
+        std::free(xcb_request_check(m_connection, xcb_shm_detach_checked(m_connection, m_segment)));
+        shmdt(m_memory);
     }
+
+    xcb_shm_seg_t segment() const { return m_segment; }
+    static uint32_t offset(int strip) { return uint32_t(strip % 2) * uint32_t(kStripBytes); }
+    const uchar *half(int strip) const { return m_memory + offset(strip); }
+
+private:
+    SharedStrips(xcb_connection_t *connection, xcb_shm_seg_t segment, uchar *memory)
+        : m_connection(connection), m_segment(segment), m_memory(memory) {}
+
+    xcb_connection_t *m_connection;
+    xcb_shm_seg_t m_segment;
+    uchar *m_memory;
+};
+
+// One strip of rows on its way, through the shared memory or the connection.
+struct Strip {
+    int first = 0;
+    int rows = 0;
+    unsigned int sequence = 0;
+};
+
+// Reads `area` strip by strip, the next one always asked for before the
+// current one is copied, so the server and this thread work side by side.
+std::variant<QImage, QString> grabStrips(xcb_connection_t *connection, xcb_window_t root,
+                                         QRect area, const SharedStrips *shared) {
     const qsizetype bytesPerLine = qsizetype(area.width()) * 4;
-    if (xcb_get_image_data_length(reply) != bytesPerLine * area.height()) {
-        std::free(reply);
-        return incomplete();
+    const int rowsEach = rowsPerStrip(bytesPerLine);
+    const int strips = (area.height() + rowsEach - 1) / rowsEach;
+    auto request = [&](int strip) {
+        const int first = strip * rowsEach;
+        const int rows = std::min(rowsEach, area.height() - first);
+        const auto x = int16_t(area.x());
+        const auto y = int16_t(area.y() + first);
+        const auto width = uint16_t(area.width());
+        const auto height = uint16_t(rows);
+        const unsigned int sequence =
+            shared ? xcb_shm_get_image(connection, root, x, y, width, height, ~0u,
+                                       XCB_IMAGE_FORMAT_Z_PIXMAP, shared->segment(),
+                                       SharedStrips::offset(strip))
+                         .sequence
+                   : xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, x, y, width, height,
+                                   ~0u)
+                         .sequence;
+        return Strip{first, rows, sequence};
+    };
+    Strip next = request(0);
+    // Made while the server reads the first strip.
+    QImage image = HugePageImage::blank(area.size(), QImage::Format_RGB32);
+    for (int strip = 0; strip < strips; ++strip) {
+        const Strip current = next;
+        if (strip + 1 < strips)
+            next = request(strip + 1);
+        const bool pending = strip + 1 < strips;
+        const size_t wanted = size_t(bytesPerLine) * size_t(current.rows);
+        xcb_generic_error_t *error = nullptr;
+        std::optional<QString> problem;
+        if (shared) {
+            xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(
+                connection, xcb_shm_get_image_cookie_t{current.sequence}, &error);
+            if (!reply)
+                problem = error ? xError(error->error_code) : connectionError(connection);
+            else if (reply->size != wanted)
+                problem = incomplete();
+            else if (!image.isNull())
+                copyOpaque(shared->half(strip), image, current.first, current.rows);
+            std::free(reply);
+        } else {
+            xcb_get_image_reply_t *reply =
+                xcb_get_image_reply(connection, xcb_get_image_cookie_t{current.sequence}, &error);
+            if (!reply)
+                problem = error ? xError(error->error_code) : connectionError(connection);
+            else if (size_t(xcb_get_image_data_length(reply)) != wanted)
+                problem = incomplete();
+            else if (!image.isNull())
+                copyOpaque(xcb_get_image_data(reply), image, current.first, current.rows);
+            std::free(reply);
+        }
+        std::free(error);
+        if (!problem && image.isNull())
+            problem = QStringLiteral("Memória insuficiente para a imagem da tela.");
+        if (problem) {
+            if (pending)
+                xcb_discard_reply(connection, next.sequence);
+            return *problem;
+        }
     }
-    // The reply's pixels already have the image's layout: the image keeps the
-    // reply rather than a copy of it.
-    uchar *bits = xcb_get_image_data(reply);
-    makeOpaque(bits, bytesPerLine, area.width(), area.height());
-    return QImage(bits, area.width(), area.height(), bytesPerLine, QImage::Format_RGB32, freeReply,
-                  reply);
+    return image;
 }
 
 Images grabAreas(xcb_connection_t *connection, int screenNumber, const QList<QRect> &areas,
@@ -229,10 +283,13 @@ Images grabAreas(xcb_connection_t *connection, int screenNumber, const QList<QRe
     if (const auto problem = checkPixelLayout(setup, screen))
         return *problem;
 
+    std::unique_ptr<SharedStrips> strips;
     if (shared) {
         const xcb_query_extension_reply_t *extension =
             xcb_get_extension_data(connection, &xcb_shm_id);
-        shared = extension && extension->present;
+        // A remote server cannot see our memory: the connection is the way then.
+        if (extension && extension->present)
+            strips = SharedStrips::attach(connection);
     }
 
     const QRect rootArea(0, 0, screen->width_in_pixels, screen->height_in_pixels);
@@ -241,14 +298,8 @@ Images grabAreas(xcb_connection_t *connection, int screenNumber, const QList<QRe
         const QRect area = wanted.intersected(rootArea);
         if (area.isEmpty())
             return QStringLiteral("A tela está fora da área do servidor X.");
-        std::variant<QImage, QString> image;
-        if (auto fromShared = shared ? grabShared(connection, screen->root, area) : std::nullopt)
-            image = std::move(*fromShared);
-        else {
-            // A remote server cannot see our segments; nor will the next one.
-            shared = false;
-            image = grabThroughSocket(connection, screen->root, area);
-        }
+        std::variant<QImage, QString> image =
+            grabStrips(connection, screen->root, area, strips.get());
         if (const QString *problem = std::get_if<QString>(&image))
             return *problem;
         images.append(std::get<QImage>(std::move(image)));
@@ -283,9 +334,8 @@ Images work(Job &job, const QByteArray &display, const QList<QRect> &areas, bool
         job.connection = connection;
     }
     const bool goOn =
-        gone.isEmpty() || X11Windows::waitUntilGone(connection, gone, [&job](auto time) {
-            return pause(job, time);
-        });
+        gone.isEmpty() ||
+        X11Windows::waitUntilGone(connection, gone, [&job](auto time) { return pause(job, time); });
     Images images = goOn ? grabAreas(connection, screenNumber, areas, shared) : Images(QString());
     {
         const std::lock_guard lock(job.mutex);
@@ -298,9 +348,7 @@ Images work(Job &job, const QByteArray &display, const QList<QRect> &areas, bool
 class X11ScreenGrabber final : public ScreenGrabber {
 public:
     X11ScreenGrabber(Transfer transfer, OwnWindows own)
-        : m_transfer(transfer != Transfer::preferred ? transfer
-                     : Memory::hugePages()           ? Transfer::copied
-                                                     : Transfer::shared) {
+        : m_transfer(transfer == Transfer::copied ? Transfer::copied : Transfer::shared) {
         if (own == OwnWindows::hidden)
             m_own = std::make_unique<X11OwnWindows>();
     }
@@ -367,8 +415,8 @@ private:
     static void syncWithServer() {
         auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         if (xcb_connection_t *connection = x11 ? x11->connection() : nullptr)
-            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection),
-                                                nullptr));
+            std::free(
+                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
 
     void start(const QList<QRect> &areas, const QList<xcb_window_t> &gone) {

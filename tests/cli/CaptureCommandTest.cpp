@@ -1,6 +1,7 @@
 // The one-shot command as a user's desktop shortcut or a script runs it: the
 // real binary on the real display, driven by xdotool, its clipboard read by
 // xclip.
+#include "ProcFs.h"
 #include "XClip.h"
 #include "XDo.h"
 
@@ -21,27 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The process running the hidden serving verb with an argument under
-// `folder`, read from /proc; nothing when there is none, or it has ended.
-std::optional<pid_t> servingProcess(const QString &folder) {
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (!number || !cmdline.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> argv = cmdline.readAll().split('\0');
-        if (argv.size() < 3 || argv[1] != "serve-clipboard")
-            continue;
-        for (const QByteArray &argument : argv) {
-            if (argument.startsWith(folder.toLocal8Bit()))
-                return pid;
-        }
-    }
-    return std::nullopt;
-}
 
 // The session of a process, from /proc; -1 when it is gone.
 pid_t sessionOf(pid_t pid) {
@@ -133,7 +113,7 @@ public:
             }
         }
         if (!server)
-            server = servingProcess(home.path());
+            server = ProcFs::servingProcess(home.path());
         if (server && running(*server))
             ::kill(*server, SIGTERM);
     }
@@ -206,7 +186,7 @@ TEST_P(CaptureCommandDeliveryTest, EndsAtOnceAndTheCopyStaysUntilAnotherProgramT
     ASSERT_TRUE(finishes(reader, 5000)) << "something the command started holds its output open";
     EXPECT_TRUE(reader.readAllStandardOutput().contains(delivery.said));
 
-    server = servingProcess(home.path());
+    server = ProcFs::servingProcess(home.path());
     ASSERT_TRUE(server) << "nothing serves the clipboard";
     EXPECT_NE(sessionOf(*server), ::getsid(0)) << "a hang-up of the caller's terminal would end it";
     EXPECT_TRUE(QDir(home.path()).entryList({QStringLiteral("stillmark-*")}, QDir::Dirs).isEmpty())

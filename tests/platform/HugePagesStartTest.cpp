@@ -1,96 +1,121 @@
-// The program starts itself again with huge pages for its large blocks: the
-// new start must run the same command to the end, and an explicit choice
-// against huge pages must stand.
+// The program asks for huge pages for its screen-sized buffers by itself: a
+// capture's images sit in them, the program is the one process started (no
+// second start with a changed environment), and what it starts gets the
+// environment it was given, the user's GLIBC_TUNABLES untouched.
+#include "ProcFs.h"
+#include "XDo.h"
+
+#include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
+
 namespace {
-
-struct Case {
-    const char *given; // GLIBC_TUNABLES at start; nullptr for none
-    const char *reported;
-};
-
-class HugePagesStart : public ::testing::TestWithParam<Case> {};
 
 bool systemOffersHugePages() {
     QFile modes(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
-    if (!modes.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = modes.readAll();
+    const QByteArray line = modes.open(QIODevice::ReadOnly) ? modes.readAll() : QByteArray();
     return line.contains("[always]") || line.contains("[madvise]");
 }
 
-TEST_P(HugePagesStart, RunsTheSameCommandWithHugePagesUnlessToldNot) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator takes no tunables";
-#endif
-    if (!systemOffersHugePages())
-        GTEST_SKIP() << "no transparent huge pages here";
-    QTemporaryDir dir;
+// GLIBC_TUNABLES as the user started the program; nullptr for none.
+class HugePagesStart : public ::testing::TestWithParam<const char *> {
+protected:
+    QTemporaryDir home;
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("GLIBC_TUNABLES"));
-    if (GetParam().given)
-        environment.insert(QStringLiteral("GLIBC_TUNABLES"), QString::fromLatin1(GetParam().given));
-    environment.insert(QStringLiteral("STILLMARK_SHOT_TIMES"), QStringLiteral("1"));
-    process.setProcessEnvironment(environment);
-    const QString output = dir.filePath(QStringLiteral("shot.png"));
-    process.start(QStringLiteral(STILLMARK_BINARY),
-                  {QStringLiteral("capture"), QStringLiteral("--region"),
-                   QStringLiteral("10,20,30,40"), QStringLiteral("--output"), output});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    const QByteArray err = process.readAllStandardError();
-    ASSERT_EQ(process.exitCode(), 0) << err.toStdString();
-    EXPECT_TRUE(err.contains(GetParam().reported)) << err.toStdString();
-    // Every argument reached the second start.
-    EXPECT_EQ(QImage(output).size(), QSize(30, 40));
-}
+    std::optional<pid_t> server;
 
-// Found by its name afterwards, as `pgrep stillmark` and the desktop's task
-// list find it.
-TEST(HugePagesStartName, KeepsTheProgramsName) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator takes no tunables";
-#endif
-    if (!systemOffersHugePages())
-        GTEST_SKIP() << "no transparent huge pages here";
-    QTemporaryDir dir;
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("GLIBC_TUNABLES"));
-    process.setProcessEnvironment(environment);
-    // A delayed capture waits long enough to be looked at, and takes nothing.
-    process.start(QStringLiteral(STILLMARK_BINARY),
-                  {QStringLiteral("capture"), QStringLiteral("--full"), QStringLiteral("--delay"),
-                   QStringLiteral("30"), QStringLiteral("--output"),
-                   dir.filePath(QStringLiteral("x.png"))});
-    ASSERT_TRUE(process.waitForStarted());
-    const QString proc = QStringLiteral("/proc/%1/").arg(process.processId());
-    bool restarted = false;
-    for (int i = 0; i < 200 && !restarted && process.state() == QProcess::Running; ++i) {
-        QFile environ(proc + QStringLiteral("environ"));
-        restarted = environ.open(QIODevice::ReadOnly) &&
-                    environ.readAll().contains("GLIBC_TUNABLES=glibc.malloc.hugetlb=1");
-        if (!restarted)
-            QThread::msleep(25);
+    void SetUp() override {
+        if (!systemOffersHugePages())
+            GTEST_SKIP() << "transparent huge pages are off here "
+                            "(/sys/kernel/mm/transparent_hugepage/enabled is never)";
     }
-    QFile name(proc + QStringLiteral("comm"));
-    const QByteArray comm = name.open(QIODevice::ReadOnly) ? name.readAll().trimmed() : QByteArray();
-    process.kill();
-    process.waitForFinished();
-    ASSERT_TRUE(restarted);
-    EXPECT_EQ(comm.toStdString(), "stillmark");
+
+    // `stillmark capture` with its own settings (the capture goes to the
+    // clipboard), no tray copy to hand it to, and the tunables of the case.
+    void start() {
+        ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config/Stillmark"))));
+        QFile ini(home.filePath(QStringLiteral("config/Stillmark/Stillmark.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\ndestination=clipboard\n");
+        ini.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        environment.remove(QStringLiteral("GLIBC_TUNABLES"));
+        if (GetParam())
+            environment.insert(QStringLiteral("GLIBC_TUNABLES"), QString::fromLatin1(GetParam()));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(STILLMARK_BINARY), {QStringLiteral("capture")});
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    std::optional<QByteArray> given() const {
+        return GetParam() ? std::optional(QByteArray(GetParam())) : std::nullopt;
+    }
+
+    void TearDown() override {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+        if (!server)
+            server = ProcFs::servingProcess(home.path());
+        if (server)
+            ::kill(*server, SIGTERM);
+    }
+};
+
+TEST_P(HugePagesStart, ACaptureSitsInHugePagesInTheProcessStartedAndChildrenKeepTheEnvironment) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto pid = pid_t(process.processId());
+    ASSERT_TRUE(XDo::steps(QStringLiteral("mousemove 2880 600")));
+    QByteArray overlay;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&overlay] {
+            overlay = XDo::visibleWindows(QStringLiteral("Stillmark · RIGHT")).value(0);
+            return !overlay.isEmpty();
+        },
+        15000))
+        << "no capture opened";
+
+    // The frozen screens, 1920x1200 each, are made before the overlays show.
+    EXPECT_GE(ProcFs::anonHugePagesKiB(pid), 2048) << "no huge page in the running program";
+    EXPECT_EQ(ProcFs::startEnvironment(pid, "GLIBC_TUNABLES"), given())
+        << "the program started itself again with other tunables";
+    QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+    ASSERT_TRUE(name.open(QIODevice::ReadOnly));
+    EXPECT_EQ(name.readAll().trimmed().toStdString(), "stillmark");
+
+    // A copy to the clipboard starts the process that serves it.
+    ASSERT_TRUE(QTest::qWaitFor([&overlay] { return XDo::focusedWindow() == overlay; }, 10000))
+        << "the overlay has no keyboard focus";
+    ASSERT_TRUE(XDo::steps(QStringLiteral("mousemove 2100 100|mousedown 1|mousemove 2200 "
+                                          "200|mouseup 1|key Return")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            server = ProcFs::servingProcess(home.path());
+            return server.has_value();
+        },
+        15000))
+        << "nothing serves the clipboard";
+    EXPECT_EQ(ProcFs::startEnvironment(*server, "GLIBC_TUNABLES"), given());
 }
 
 INSTANTIATE_TEST_SUITE_P(, HugePagesStart,
-                         ::testing::Values(Case{nullptr, "huge pages on"},
-                                           Case{"glibc.malloc.tcache_count=5", "huge pages on"},
-                                           Case{"glibc.malloc.hugetlb=0", "huge pages off"}));
+                         ::testing::Values(nullptr, "glibc.malloc.tcache_count=5",
+                                           "glibc.malloc.hugetlb=0"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(!info.param       ? "NoTunables"
+                                                : info.index == 1 ? "OtherTunable"
+                                                                  : "HugePagesRefusedToGlibc");
+                         });
 
 } // namespace

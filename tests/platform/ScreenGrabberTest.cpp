@@ -1,4 +1,5 @@
 #include "ScreenGrabber.h"
+#include "ProcFs.h"
 #include "TestScreens.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -109,33 +111,19 @@ std::optional<QPoint> firstDifference(const QImage &a, const QImage &b) {
 
 // The segments that SysV shared memory `bits` belongs to, from our maps:
 // their inode is the segment's id.
-std::optional<qulonglong> segmentHolding(const uchar *bits) {
+// The shared memory segments this process has attached, by id.
+QList<qulonglong> attachedSegments() {
     QFile maps(QStringLiteral("/proc/self/maps"));
+    QList<qulonglong> segments;
     if (!maps.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const auto address = reinterpret_cast<quintptr>(bits);
+        return segments;
     for (const QByteArray &line : maps.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || !fields[5].startsWith("/SYSV"))
-            continue;
-        const QList<QByteArray> range = fields[0].split('-');
-        if (address >= range[0].toULongLong(nullptr, 16) &&
-            address < range[1].toULongLong(nullptr, 16))
-            return fields[4].toULongLong();
+        if (fields.size() >= 6 && fields[5].startsWith("/SYSV"))
+            segments << fields[4].toULongLong();
     }
-    return std::nullopt;
-}
-
-bool segmentExists(qulonglong id) {
-    QFile segments(QStringLiteral("/proc/sysvipc/shm"));
-    if (!segments.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : segments.readAll().split('\n').mid(1)) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() > 1 && fields[1].toULongLong() == id)
-            return true;
-    }
-    return false;
+    std::sort(segments.begin(), segments.end());
+    return segments;
 }
 
 class Grabbing : public ::testing::TestWithParam<Transfer> {
@@ -298,23 +286,30 @@ TEST_P(Grabbing, GoneWhileGrabbingNeverAnswers) {
     }
 }
 
-// The fast path hands over the shared segments themselves, and each one goes
-// with the last copy of its image.
-TEST_P(Grabbing, SharedSegmentsOnlyOnTheFastPathAndFreedWithTheImages) {
+// Either way each image has memory of its own, asked for in huge pages and
+// given back with the last copy of the image; nothing shared with the
+// server is left attached once the images are in.
+TEST_P(Grabbing, ImagesInHugePageMappingsOfTheirOwnNothingSharedLeft) {
+    const QList<qulonglong> before = attachedSegments();
     Shots shots = shotsOf({left, right});
     ASSERT_EQ(shots.size(), 2);
-    QList<qulonglong> segments;
+    EXPECT_EQ(attachedSegments(), before);
+    QList<quintptr> starts;
     for (const ScreenGrabber::Shot &shot : shots) {
-        const std::optional<qulonglong> segment = segmentHolding(shot.image.constBits());
-        ASSERT_EQ(segment.has_value(), GetParam() == Transfer::shared);
-        if (segment) {
-            EXPECT_TRUE(segmentExists(*segment));
-            segments << *segment;
-        }
+        const std::optional<ProcFs::Mapping> mapping =
+            ProcFs::mappingHolding(shot.image.constBits());
+        ASSERT_TRUE(mapping);
+        EXPECT_TRUE(mapping->path.isEmpty()) << mapping->path.toStdString();
+        EXPECT_TRUE(mapping->flags.contains("hg"));
+        EXPECT_EQ(mapping->start, reinterpret_cast<quintptr>(shot.image.constBits()));
+        starts << mapping->start;
     }
     shots.clear();
-    for (const qulonglong segment : segments)
-        EXPECT_FALSE(segmentExists(segment)) << segment;
+    for (const quintptr start : starts) {
+        const std::optional<ProcFs::Mapping> after =
+            ProcFs::mappingHolding(reinterpret_cast<const void *>(start));
+        EXPECT_TRUE(!after || after->start != start || !after->flags.contains("hg")) << start;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, Grabbing, ::testing::Values(Transfer::shared, Transfer::copied),
