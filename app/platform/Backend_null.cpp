@@ -69,7 +69,8 @@ const Platform::Backend backend = {
     .screenGrabber = [](ScreenGrabber::Transfer,
                         ScreenGrabber::OwnWindows) { return screenGrabber(); },
     .windowFocus = windowFocus,
-    .grabHotKey = [](GlobalShortcut::Pressed,
+    // By value, as the descriptor takes it: the other back ends keep it.
+    .grabHotKey = [](GlobalShortcut::Pressed, // NOLINT(performance-unnecessary-value-param)
                      const GlobalShortcut::Settled &) { return grabHotKey(); },
 };
 
