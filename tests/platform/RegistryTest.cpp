@@ -55,7 +55,7 @@ TEST(Registry, AnUnknownPlatformGetsTheFallbackWithItsMessages) {
     const ForcedPlatform forced("mir");
     std::optional<ScreenGrabber::Result> result;
     const std::unique_ptr<ScreenGrabber> grabber = ScreenGrabber::create();
-    grabber->grab(QGuiApplication::screens(), [&](ScreenGrabber::Result r) { result = r; });
+    grabber->grab(QGuiApplication::screens(), [&](const ScreenGrabber::Result &r) { result = r; });
     QTRY_VERIFY(result.has_value());
     const QString *message = std::get_if<QString>(&*result);
     ASSERT_NE(message, nullptr);
