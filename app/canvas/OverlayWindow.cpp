@@ -1,6 +1,7 @@
 #include "OverlayWindow.h"
 
 #include "CanvasView.h"
+#include "KeyRouting.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -8,20 +9,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
-
-namespace {
-
-// The one overlay holding the keyboard grab. An ungrab ends whichever grab
-// the application holds, so only the holder may release it.
-QPointer<OverlayWindow> keyboardHolder;
-
-// The overlay that last took the keyboard. Where the window system decides
-// which window gets the keys (a Wayland compositor gives them to the window
-// it focused, often the last one shown), another overlay may receive them;
-// they are passed on to this one.
-QPointer<OverlayWindow> keyOwner;
-
-} // namespace
 
 OverlayWindow::OverlayWindow(QScreen *screen, Placement placement)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -72,10 +59,11 @@ void OverlayWindow::setCanvas(CanvasView *canvas) {
 
 bool OverlayWindow::eventFilter(QObject *watched, QEvent *event) {
     const bool isKey = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-    if (watched == windowHandle() && isKey && keyOwner && keyOwner != this &&
-        keyOwner->isVisible() && keyOwner->windowHandle()) {
-        QCoreApplication::sendEvent(keyOwner->windowHandle(), event);
-        return true;
+    if (watched == windowHandle() && isKey) {
+        if (QWindow *owner = KeyRouting::redirect(windowHandle())) {
+            QCoreApplication::sendEvent(owner, event);
+            return true;
+        }
     }
     if (watched == windowHandle() && event->type() == QEvent::KeyPress && m_canvas) {
         // This window's focused child: the keys may come from a window
@@ -91,23 +79,17 @@ bool OverlayWindow::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void OverlayWindow::takeKeyboard() {
-    keyOwner = this;
+    KeyRouting::setOwner(windowHandle());
     raise();
     activateWindow();
     // Some window managers do not give a borderless tool window the focus.
     // A grab on the native window (not QWidget::grabKeyboard, which would
     // bypass the focused child) keeps the keys coming here regardless.
-    QWindow *window = windowHandle();
-    if (window && window->setKeyboardGrabEnabled(true))
-        keyboardHolder = this;
+    KeyRouting::grab(windowHandle());
 }
 
 void OverlayWindow::releaseKeyboardGrab() {
-    if (keyboardHolder != this)
-        return;
-    keyboardHolder = nullptr;
-    if (QWindow *window = windowHandle())
-        window->setKeyboardGrabEnabled(false);
+    KeyRouting::release(windowHandle());
 }
 
 // A hidden window cannot keep the keyboard: alerts and file dialogs need it.

@@ -1,78 +1,22 @@
-// Only the user's own entry is ever written: nothing goes into
-// /etc/xdg/autostart, since starting for every user of the machine is not
-// ours to decide.
 #include "AutostartCommand.h"
 
-#include "AtomicFile.h"
-#include "AutostartEntry.h"
+#include "Autostart.h"
 #include "Terminal.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <cerrno>
-#include <system_error>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace AutostartCommand {
 
 namespace {
 
-QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::generic_category().message(error));
-}
-
-int fail(FILE *err, const QString &what, const QString &path, const QString &reason) {
-    Terminal::say(err, QStringLiteral("stillmark autostart: não foi possível %1 “%2”: %3")
-                           .arg(what, QDir::toNativeSeparators(path), reason));
+int report(FILE *err, const std::optional<Autostart::Failure> &failure) {
+    if (!failure)
+        return 0;
+    Terminal::say(
+        err, QStringLiteral("stillmark autostart: não foi possível %1 “%2”: %3")
+                 .arg(failure->what, QDir::toNativeSeparators(failure->path), failure->reason));
     return kFailed;
-}
-
-// Each missing level of `folder` made private (0700), as the base directory
-// rules ask of the folders they name; zero, or the first failure's error.
-int makeFolders(const QString &folder) {
-    const QByteArray path = QFile::encodeName(folder);
-    for (qsizetype end = path.indexOf('/', 1);; end = path.indexOf('/', end + 1)) {
-        const QByteArray level = end < 0 ? path : path.left(end);
-        if (::mkdir(level.constData(), 0700) != 0 && errno != EEXIST)
-            return errno;
-        if (end < 0)
-            break;
-    }
-    struct stat made {};
-    if (::stat(path.constData(), &made) != 0)
-        return errno;
-    return S_ISDIR(made.st_mode) ? 0 : ENOTDIR;
-}
-
-int turnOn(FILE *err) {
-    const QString folder = AutostartEntry::folder();
-    if (const int error = makeFolders(folder))
-        return fail(err, QStringLiteral("criar a pasta"), folder, systemReason(error));
-    const QString entry = AutostartEntry::path();
-    if (const ExportStatus failure = AtomicFile::write(
-            entry, AutostartEntry::contents(QCoreApplication::applicationFilePath())))
-        return fail(err, QStringLiteral("gravar"), entry, failure->description());
-    return 0;
-}
-
-int turnOff(FILE *err) {
-    const QString entry = AutostartEntry::path();
-    if (::unlink(QFile::encodeName(entry).constData()) != 0 && errno != ENOENT)
-        return fail(err, QStringLiteral("remover"), entry, systemReason(errno));
-    return 0;
-}
-
-void status(FILE *out) {
-    const QString entry = AutostartEntry::path();
-    QFile file(entry);
-    const bool on = QFileInfo(entry).isFile() && file.open(QIODevice::ReadOnly) &&
-                    AutostartEntry::startsAtLogin(file.readAll());
-    Terminal::say(out, on ? QStringLiteral("ligado: ") + entry : QStringLiteral("desligado"));
 }
 
 } // namespace
@@ -101,12 +45,14 @@ int run(const QStringList &arguments, FILE *out, FILE *err) {
         Terminal::say(out, help());
         return 0;
     }
+    const std::unique_ptr<Autostart> autostart = Autostart::create();
     if (word == QLatin1String("on"))
-        return turnOn(err);
+        return report(err, autostart->turnOn(QCoreApplication::applicationFilePath()));
     if (word == QLatin1String("off"))
-        return turnOff(err);
+        return report(err, autostart->turnOff());
     if (word == QLatin1String("status")) {
-        status(out);
+        Terminal::say(out, autostart->isOn() ? QStringLiteral("ligado: ") + autostart->location()
+                                             : QStringLiteral("desligado"));
         return 0;
     }
     Terminal::say(err, arguments.isEmpty()

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 // `stillmark autostart on|off|status`: starts Stillmark with the session, or
-// stops doing so, through the user's own XDG autostart entry. Needs no
+// stops doing so, through the system's own setting (Autostart.h). Needs no
 // display, only a QCoreApplication for the binary's own path.
 namespace AutostartCommand {
 

@@ -9,14 +9,11 @@
 // takes it over, as xclip does.
 namespace ServeClipboardCommand {
 
-// Before anything else: a session of its own, so that the hang-up of the
-// terminal that ran `stillmark capture` does not end it.
+// Before anything else: a session of its own (ClipboardHandover::leaveSession).
 void leaveSession();
 
-// Needs a QGuiApplication. Reads and removes FILE (a PNG, or text in UTF-8),
-// takes the clipboard with it, only from WINDOW when named, and serves it;
-// 0 once another program has taken the clipboard, 1 when the file or the
-// clipboard could not be had, 2 for arguments it does not know.
+// Needs a QGuiApplication; serves the clipboard as ClipboardHandover::serve
+// says, which keeps both ends of the handover in one place.
 int run(const QStringList &arguments);
 
 // The verb as the whole process: its own session, the display, then run().

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "ClipboardHandover.h"
-#include "DesktopNotice.h"
-#include "GlobalShortcut.h"
-#include "ScreenGrabber.h"
-#include "WindowFocus.h"
+#include "Backend.h"
 
 #include <QString>
 
@@ -15,7 +11,8 @@
 class QDBusConnection;
 class QMimeData;
 
-// What each platform's files provide to the picker in Platform.cpp.
+// What each back end's service files provide to its descriptor
+// (Backend_*.cpp), and the descriptors the registry (Registry.cpp) lists.
 
 namespace X11Platform {
 std::unique_ptr<ScreenGrabber> screenGrabber(ScreenGrabber::Transfer transfer,
@@ -26,6 +23,8 @@ std::unique_ptr<ClipboardHandover> clipboardHandover();
 // Takes the clipboard with `data` only while `previousOwner` (a window)
 // still holds it, when one is named.
 bool takeClipboard(QMimeData *data, std::optional<quint32> previousOwner);
+
+extern const Platform::Backend backend;
 } // namespace X11Platform
 
 // Through the desktop portal and the desktop's notices on the session bus.
@@ -45,6 +44,8 @@ GlobalShortcut::Grabbed grabHotKey(GlobalShortcut::Pressed pressed,
                                    GlobalShortcut::Settled settled);
 // Through wl-copy; nullptr when it is not on the PATH.
 std::unique_ptr<ClipboardHandover> clipboardHandover();
+
+extern const Platform::Backend backend;
 } // namespace WaylandPlatform
 
 // For a display system we have nothing for: every service fails cleanly.
@@ -52,4 +53,6 @@ namespace NullPlatform {
 std::unique_ptr<ScreenGrabber> screenGrabber();
 std::unique_ptr<WindowFocus> windowFocus();
 GlobalShortcut::Grabbed grabHotKey();
+
+extern const Platform::Backend backend;
 } // namespace NullPlatform

@@ -45,6 +45,16 @@ public:
     static constexpr char kServeVerb[] = "serve-clipboard";
     static QString kindOption(Content::Kind kind);
 
+    // For the serving process, before anything else: a session of its own,
+    // so that the hang-up of the terminal that ran the command does not end it.
+    static void leaveSession();
+    // The serving process, with the verb's arguments and a QGuiApplication:
+    // reads and removes FILE (a PNG, or text in UTF-8), takes the clipboard
+    // with it, only from WINDOW when named, and serves it; 0 once another
+    // program has taken the clipboard, 1 when the file or the clipboard
+    // could not be had, 2 for arguments it does not know.
+    static int serve(const QStringList &arguments);
+
 protected:
     // `bytes` in a fresh private file; its path, empty when it cannot be written.
     QString privateFile(const QByteArray &bytes);

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "ClipboardHandover.h"
-#include "DesktopNotice.h"
-#include "GlobalShortcut.h"
-#include "ScreenGrabber.h"
-#include "WindowFocus.h"
+#include "Backend.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>
@@ -20,21 +16,17 @@ class QMimeData;
 // The services that each display system provides in its own way (taking the
 // screens, the hot key, handing the focus back) sit behind the small
 // interfaces beside this file, with one implementation per platform in
-// files of their own (`_x11.cpp`, `_wayland.cpp`). This is the one place
-// that picks them, at run time, from the platform Qt runs on;
+// files of their own (`_x11.cpp`, `_wayland.cpp`). Each back end describes
+// what it offers in one descriptor (Backend.h); these functions read the
+// one the registry chose at run time from the platform Qt runs on.
 // STILLMARK_PLATFORM ("x11", "wayland", "none") overrides the choice, for
-// tests. A platform we have no implementation for gets null services that
-// fail with a clear message.
+// tests. A platform we have no back end for gets the fallback, whose
+// services fail with a clear message.
 namespace Platform {
-
-enum class Backend { none, x11, wayland };
-
-// The backend for this process: the override, else Qt's running platform.
-Backend backend();
 
 // The display system to run on and Qt's platform plug-in for it.
 struct Session {
-    Backend backend = Backend::none;
+    const Backend *backend = nullptr;
     QByteArray qtPlatform;
 };
 

@@ -9,25 +9,12 @@ namespace Platform {
 
 namespace {
 
-constexpr bool kX11 =
-#ifdef STILLMARK_X11
-    true;
-#else
-    false;
-#endif
-constexpr bool kWayland =
-#ifdef STILLMARK_WAYLAND
-    true;
-#else
-    false;
-#endif
-
-Session x11() {
-    return {Backend::x11, QByteArrayLiteral("xcb")};
-}
-
-Session wayland() {
-    return {Backend::wayland, QByteArrayLiteral("wayland")};
+// The session on the back end of that name, when this binary has it.
+std::optional<Session> sessionOn(const char *name) {
+    const Backend *backend = builtBackend(QLatin1String(name));
+    if (!backend)
+        return std::nullopt;
+    return Session{backend, QByteArray(backend->qtPlatform)};
 }
 
 } // namespace
@@ -38,30 +25,32 @@ std::variant<Session, QString> chooseSession(const QProcessEnvironment &environm
         !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty() ||
         environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland");
     const QString forced = environment.value(QString::fromLatin1(kSessionVariable));
+    const std::optional<Session> x11 = sessionOn("x11");
+    const std::optional<Session> wayland = sessionOn("wayland");
 
     if (forced == QLatin1String("x11")) {
-        if (!kX11)
+        if (!x11)
             return QStringLiteral("este Stillmark foi construído sem X11 (%1=x11)")
                 .arg(QLatin1String(kSessionVariable));
         if (!hasX)
             return QStringLiteral("nenhuma tela X11 (%1=x11, mas DISPLAY vazio)")
                 .arg(QLatin1String(kSessionVariable));
-        return x11();
+        return *x11;
     }
     if (forced == QLatin1String("wayland")) {
-        if (!kWayland)
+        if (!wayland)
             return QStringLiteral("este Stillmark foi construído sem Wayland (%1=wayland)")
                 .arg(QLatin1String(kSessionVariable));
-        return wayland(); // Qt finds the compositor's default socket by itself
+        return *wayland; // Qt finds the compositor's default socket by itself
     }
     if (!forced.isEmpty())
         return QStringLiteral("%1 deve ser x11 ou wayland, não “%2”")
             .arg(QLatin1String(kSessionVariable), forced);
 
-    if (hasWayland && kWayland)
-        return wayland();
-    if (hasX && kX11)
-        return x11();
+    if (hasWayland && wayland)
+        return *wayland;
+    if (hasX && x11)
+        return *x11;
     if (hasWayland)
         return QStringLiteral("sessão Wayland, mas este Stillmark foi construído só para X11 "
                               "(e DISPLAY vazio)");

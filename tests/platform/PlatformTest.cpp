@@ -27,18 +27,18 @@ public:
 
 TEST(Platform, FollowsQtsPlatformUnlessForced) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    EXPECT_EQ(Platform::backend(), Platform::Backend::x11);
+    EXPECT_STREQ(Platform::backend().name, "x11");
     {
         const ForcedPlatform none("none");
-        EXPECT_EQ(Platform::backend(), Platform::Backend::none);
+        EXPECT_STREQ(Platform::backend().name, "none");
     }
     const ForcedPlatform x11("x11");
-    EXPECT_EQ(Platform::backend(), Platform::Backend::x11);
+    EXPECT_STREQ(Platform::backend().name, "x11");
 }
 
 TEST(Platform, OnWaylandNothingXSpecificIsAskedFor) {
     const ForcedPlatform wayland("wayland");
-    EXPECT_EQ(Platform::backend(), Platform::Backend::wayland);
+    EXPECT_STREQ(Platform::backend().name, "wayland");
     EXPECT_FALSE(Platform::noticeWindowFlags().testFlag(Qt::X11BypassWindowManagerHint));
     EXPECT_FALSE(WindowFocus::create()->activeWindow().has_value());
     EXPECT_NE(Platform::desktopNotice(), nullptr) << "no window of ours can be placed there";

@@ -7,8 +7,6 @@
 
 namespace {
 
-using Platform::Backend;
-
 QProcessEnvironment environment(std::initializer_list<std::pair<const char *, const char *>> set) {
     QProcessEnvironment result;
     for (const auto &[name, value] : set)
@@ -20,34 +18,32 @@ TEST(Session, WaylandFirstThenX11UnlessForced) {
     const struct {
         const char *name;
         QProcessEnvironment environment;
-        Backend backend;
+        const char *backend;
         const char *qtPlatform;
     } cases[] = {
-        {"X11 only", environment({{"DISPLAY", ":1"}}), Backend::x11, "xcb"},
+        {"X11 only", environment({{"DISPLAY", ":1"}}), "x11", "xcb"},
         {"Wayland with Xwayland beside it",
-         environment({{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-1"}}), Backend::wayland,
+         environment({{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-1"}}), "wayland", "wayland"},
+        {"Wayland without Xwayland", environment({{"WAYLAND_DISPLAY", "wayland-0"}}), "wayland",
          "wayland"},
-        {"Wayland without Xwayland", environment({{"WAYLAND_DISPLAY", "wayland-0"}}),
-         Backend::wayland, "wayland"},
         {"a Wayland session by its type",
-         environment({{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "wayland"}}), Backend::wayland,
-         "wayland"},
+         environment({{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "wayland"}}), "wayland", "wayland"},
         {"an X11 session by its type",
-         environment({{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "x11"}}), Backend::x11, "xcb"},
+         environment({{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "x11"}}), "x11", "xcb"},
         {"forced onto X11 in a Wayland session",
          environment(
              {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-1"}, {"STILLMARK_SESSION", "x11"}}),
-         Backend::x11, "xcb"},
+         "x11", "xcb"},
         {"forced onto Wayland with only a DISPLAY",
-         environment({{"DISPLAY", ":0"}, {"STILLMARK_SESSION", "wayland"}}), Backend::wayland,
-         "wayland"},
+         environment({{"DISPLAY", ":0"}, {"STILLMARK_SESSION", "wayland"}}), "wayland", "wayland"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto chosen = Platform::chooseSession(c.environment);
         ASSERT_TRUE(std::holds_alternative<Platform::Session>(chosen))
             << std::get<QString>(chosen).toStdString();
-        EXPECT_EQ(std::get<Platform::Session>(chosen).backend, c.backend);
+        ASSERT_NE(std::get<Platform::Session>(chosen).backend, nullptr);
+        EXPECT_STREQ(std::get<Platform::Session>(chosen).backend->name, c.backend);
         EXPECT_EQ(std::get<Platform::Session>(chosen).qtPlatform, QByteArray(c.qtPlatform));
     }
 }

@@ -5,7 +5,7 @@
 // come out of all three as it went in: so a plain path stays bare, a path
 // with any reserved character is quoted, and every % is doubled whether
 // quoted or not, as the launchers expand field codes across the whole line.
-#include "AutostartEntry.h"
+#include "AutostartEntry_xdg.h"
 
 #include <QDir>
 #include <QList>

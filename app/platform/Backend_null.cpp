@@ -1,6 +1,6 @@
-// The services of a display system Stillmark has no implementation for.
-// Each fails the way its interface allows, with a message the user can act
-// on, so the rest of the program needs no special case for them.
+// The fallback for a display system Stillmark has no back end for. Each
+// service fails the way its interface allows, with a message the user can
+// act on, so the rest of the program needs no special case for them.
 
 #include "Backends.h"
 
@@ -63,5 +63,15 @@ GlobalShortcut::Grabbed grabHotKey() {
             .arg(sessionName());
     return {nullptr, registration};
 }
+
+const Platform::Backend backend = {
+    .name = "none",
+    .screenGrabber = [](ScreenGrabber::Transfer,
+                        ScreenGrabber::OwnWindows) { return screenGrabber(); },
+    .windowFocus = windowFocus,
+    // By value, as the descriptor takes it: the other back ends keep it.
+    .grabHotKey = [](GlobalShortcut::Pressed, // NOLINT(performance-unnecessary-value-param)
+                     const GlobalShortcut::Settled &) { return grabHotKey(); },
+};
 
 } // namespace NullPlatform
