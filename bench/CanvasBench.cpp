@@ -59,7 +59,8 @@ struct Scene {
     QTemporaryDir folder;
     CaptureSettings settings{folder.filePath(QStringLiteral("settings.ini"))};
     EditorState editor{settings};
-    CanvasView canvas{makeScreenshot(kPixels), editor};
+    ScreenEdit edit{kPixels};
+    CanvasView canvas{makeScreenshot(kPixels), editor, edit};
     QImage backing{kPixels, QImage::Format_RGB32};
 
     Scene() {

@@ -10,5 +10,5 @@
 
 ExportResult<QImage> CanvasView::finishedImage() {
     // Marks committed since the last paint (the text being typed at Enter) are drawn first.
-    return m_layer->exported(m_history.annotations, QSizeF(size()), m_selection);
+    return m_layer->exported(m_edit.history().annotations, QSizeF(size()), m_edit.selection());
 }

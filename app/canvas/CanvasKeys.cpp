@@ -34,7 +34,7 @@ bool CanvasView::handleKey(QKeyEvent *event) {
     const QChar character = keyCharacter(event);
 
     if (key == Qt::Key_Escape) {
-        EditorState::call(m_editor.cancel);
+        m_editor.cancel();
         return true;
     }
     if (command && character == u'a') {
@@ -43,8 +43,7 @@ bool CanvasView::handleKey(QKeyEvent *event) {
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (hasSelection())
-            EditorState::call(m_editor.finish,
-                              shift ? ExportDestination::ask : m_editor.destination());
+            m_editor.finish(shift ? ExportDestination::ask : m_editor.destination());
         return true;
     }
     if (!hasSelection())
@@ -60,20 +59,18 @@ bool CanvasView::handleKey(QKeyEvent *event) {
         return false;
     }
     if (character == u'z') {
-        commitText();
         if (shift)
-            m_history.redo();
+            redo();
         else
-            m_history.undo();
-        refresh();
+            undo();
         return true;
     }
     if (character == u'c') {
-        EditorState::call(m_editor.finish, ExportDestination::clipboard);
+        m_editor.finish(ExportDestination::clipboard);
         return true;
     }
     if (character == u's') {
-        EditorState::call(m_editor.finish, ExportDestination::file);
+        m_editor.finish(ExportDestination::file);
         return true;
     }
     return false;
@@ -90,21 +87,18 @@ void CanvasView::keyPressEvent(QKeyEvent *event) {
 }
 
 void CanvasView::selectFullScreen() {
-    m_selection = QRectF(rect());
-    m_selectingArea = false;
     // A drag under way stops following the pointer; its release still adds its mark.
     m_dragStart.reset();
-    refresh();
+    m_edit.setSelection(QRectF(rect()), false);
 }
 
+// The text being typed becomes a mark first, so undo takes back what was typed last.
 void CanvasView::undo() {
     commitText();
-    m_history.undo();
-    refresh();
+    m_edit.undo();
 }
 
 void CanvasView::redo() {
     commitText();
-    m_history.redo();
-    refresh();
+    m_edit.redo();
 }

@@ -53,17 +53,19 @@ QRectF CanvasView::hintRect() const {
 
 void CanvasView::paintEvent(QPaintEvent *event) {
     m_requested = QRegion();
-    m_layer->sync(m_history.annotations, QSizeF(size()));
+    m_layer->sync(m_edit.history().annotations, QSizeF(size()));
 
     const QRegion &region = event->region();
     QPainter painter(this);
     const QPointF scale = m_layer->scale();
     const QImage &plain = m_layer->image();
-    const bool dimmed = RepaintRegions::isDimmed(m_selection);
+    const std::optional<QRectF> selection = m_edit.selection();
+    const std::optional<Annotation> &pending = m_edit.pending();
+    const bool dimmed = RepaintRegions::isDimmed(selection);
     const PixelRects::Coverage shade =
-        dimmed ? PixelRects::coverage(*m_selection, painter.deviceTransform())
+        dimmed ? PixelRects::coverage(*selection, painter.deviceTransform())
                : PixelRects::Coverage();
-    const QRect pendingBox = m_pending ? MarkGeometry::bounds(*m_pending).toAlignedRect() : QRect();
+    const QRect pendingBox = pending ? MarkGeometry::bounds(*pending).toAlignedRect() : QRect();
 
     // Pixels wholly outside the selection are copied and dimmed with a plain
     // blend at once, those wholly inside only copied. Pixels that the
@@ -97,7 +99,7 @@ void CanvasView::paintEvent(QPaintEvent *event) {
     for (const QRectF &area : live)
         copy(painter, plain, scale, area);
 
-    if (m_pending)
+    if (pending)
         paintPending(painter, region.intersected(pendingBox));
 
     for (const QRectF &area : live)
@@ -123,7 +125,7 @@ void CanvasView::paintDimming(QPainter &painter, const QRectF &area) const {
     QPainterPath dimming;
     dimming.setFillRule(Qt::OddEvenFill);
     dimming.addRect(area.adjusted(-1, -1, 1, 1).intersected(QRectF(rect())));
-    const QRectF inside = m_selection->intersected(area.adjusted(-3, -3, 3, 3));
+    const QRectF inside = m_edit.selection()->intersected(area.adjusted(-3, -3, 3, 3));
     if (!inside.isEmpty())
         dimming.addRect(inside);
     painter.fillPath(dimming, FrozenLayer::dimming());
@@ -134,7 +136,7 @@ void CanvasView::paintDimming(QPainter &painter, const QRectF &area) const {
 // the line width, which is what stroking the rectangle covers; like the
 // dimming it is cut down to the surroundings of `area`.
 void CanvasView::paintOutline(QPainter &painter, const QRect &area) const {
-    const QRectF selection = *m_selection;
+    const QRectF selection = *m_edit.selection();
     const QRectF near = QRectF(area).adjusted(-kCornerSize, -kCornerSize, kCornerSize, kCornerSize);
     const double half = kOutlineWidth / 2;
     const QRectF outer = selection.adjusted(-half, -half, half, half);
@@ -171,7 +173,7 @@ void CanvasView::paintPending(QPainter &painter, const QRegion &exposed) const {
         return;
     painter.setClipRegion(exposed);
     painter.save();
-    m_pending->draw(painter);
+    m_edit.pending()->draw(painter);
     painter.restore();
 }
 

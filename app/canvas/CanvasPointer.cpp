@@ -73,7 +73,7 @@ void CanvasView::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::RightButton) {
         event->accept();
         // May close the capture and with it this canvas: nothing after this.
-        EditorState::call(m_editor.cancel);
+        m_editor.cancel();
         return;
     }
     if (event->button() != Qt::LeftButton) {
@@ -100,13 +100,13 @@ void CanvasView::mouseReleaseEvent(QMouseEvent *event) {
 
 void CanvasView::press(QPointF point) {
     commitText();
-    EditorState::call(activate);
+    emit activated();
     setFocus(Qt::MouseFocusReason);
     showCursor();
 
     // Without an area every press starts one, whatever tool was chosen. A
-    // plain store: the tool-change callbacks are not for this.
-    if (!m_selection || m_selectingArea)
+    // plain store: the tool-change signals are not for this.
+    if (!m_edit.selection() || m_edit.selectingArea())
         m_editor.setTool(DrawingTool::select);
     m_dragStart = point;
 
@@ -120,21 +120,19 @@ void CanvasView::press(QPointF point) {
             openTextEntry(point);
             return;
         }
+        const QList<Annotation> &marks = m_edit.history().annotations;
         const auto placed =
-            std::count_if(m_history.annotations.cbegin(), m_history.annotations.cend(),
+            std::count_if(marks.cbegin(), marks.cend(),
                           [tool](const Annotation &mark) { return mark.tool == tool; });
-        m_history.append(Annotation(tool, {point}, m_editor.color(), m_editor.width(),
-                                    QString::number(placed + 1)));
-        refresh();
+        m_edit.append(Annotation(tool, {point}, m_editor.color(), m_editor.width(),
+                                 QString::number(placed + 1)));
         return;
     }
     case MarkGeometry::Points::none:
-        m_selection.reset();
-        m_selectingArea = true;
-        refresh();
+        m_edit.setSelection(std::nullopt, true);
         return;
     default:
-        m_pending = Annotation(tool, {point}, m_editor.color(), m_editor.width());
+        m_edit.setPending(Annotation(tool, {point}, m_editor.color(), m_editor.width()));
         return;
     }
 }
@@ -147,26 +145,26 @@ void CanvasView::drag(QPointF point, Qt::KeyboardModifiers modifiers) {
     if ((modifiers & Qt::ShiftModifier) && keepsSquare(tool))
         point = squared(start, point);
 
-    if (tool != DrawingTool::select && m_pending) {
+    std::optional<Annotation> mark = m_edit.pending();
+    if (tool != DrawingTool::select && mark) {
         if (MarkGeometry::points(tool) == MarkGeometry::Points::trail)
-            m_pending->points.append(point);
+            mark->points.append(point);
         else
-            m_pending->points = {start, point};
+            mark->points = {start, point};
+        m_edit.setPending(mark);
     }
-    if (tool == DrawingTool::select) {
-        m_selection = CaptureGeometry::rect(start, point);
-        updateDimensions();
-    }
-    scheduleRepaint();
+    if (tool == DrawingTool::select)
+        m_edit.setSelection(CaptureGeometry::rect(start, point), true);
 }
 
 void CanvasView::release() {
-    if (m_pending)
-        m_history.append(*m_pending);
-    m_pending.reset();
     m_dragStart.reset();
-    m_selectingArea = false;
-    if (m_selection && (m_selection->width() < 3 || m_selection->height() < 3))
-        m_selection.reset();
-    refresh();
+    if (const std::optional<Annotation> mark = m_edit.pending()) {
+        m_edit.setPending(std::nullopt);
+        m_edit.append(*mark);
+    }
+    std::optional<QRectF> selection = m_edit.selection();
+    if (selection && (selection->width() < 3 || selection->height() < 3))
+        selection.reset();
+    m_edit.setSelection(selection, false);
 }

@@ -1,10 +1,9 @@
-// What the canvas tells the rest of the program and the user: undo and redo
-// availability, whether an area is selected and its size in pixels (to the
-// editor state), a label for assistive technologies, and the pointer's shape.
+// What the canvas tells the user beyond its pixels: a label for assistive
+// technologies and the pointer's shape. Undo and redo, whether an area is
+// selected and its size are the screen's edit's, for the toolbar to read.
 
 #include "CanvasView.h"
 
-#include "CaptureGeometry.h"
 #include "EditorState.h"
 
 #include <QAccessible>
@@ -31,20 +30,10 @@ void CanvasView::registerAccessibility() {
 }
 
 void CanvasView::refresh() {
-    // Every value is stored, changed or not; observers filter repeats.
-    m_editor.setCanUndo(m_history.canUndo());
-    m_editor.setCanRedo(m_history.canRedo());
-    m_editor.setHasSelection(hasSelection());
-    setAccessibleName(hasSelection() ? selectedLabel() : selectingLabel());
-    updateDimensions();
+    const QString &label = hasSelection() ? selectedLabel() : selectingLabel();
+    if (accessibleName() != label)
+        setAccessibleName(label);
     scheduleRepaint();
-}
-
-void CanvasView::updateDimensions() {
-    const QRectF crop =
-        CaptureGeometry::pixelCrop(m_selection, QSizeF(size()), QSizeF(m_screenshot.size()));
-    m_editor.setDimensions(
-        QStringLiteral("%1 × %2 px").arg(qint64(crop.width())).arg(qint64(crop.height())));
 }
 
 void CanvasView::showCursor() {

@@ -98,11 +98,10 @@ void CanvasView::commitText() {
     m_textField = nullptr;
 
     const QString text = field->text();
-    if (!text.trimmed().isEmpty())
-        m_history.append(
-            Annotation(DrawingTool::text, {m_textOrigin}, m_textColor, m_textWidth, text));
     closeTextField(field);
-    refresh();
+    if (!text.trimmed().isEmpty())
+        m_edit.append(
+            Annotation(DrawingTool::text, {m_textOrigin}, m_textColor, m_textWidth, text));
 }
 
 void CanvasView::dropTextEntry() {

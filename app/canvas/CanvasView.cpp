@@ -7,8 +7,9 @@
 
 #include <QLineEdit>
 
-CanvasView::CanvasView(const QImage &screenshot, EditorState &editor, QWidget *parent)
-    : QWidget(parent), m_screenshot(screenshot), m_editor(editor),
+CanvasView::CanvasView(const QImage &screenshot, EditorState &editor, ScreenEdit &edit,
+                       QWidget *parent)
+    : QWidget(parent), m_screenshot(screenshot), m_editor(editor), m_edit(edit),
       m_layer(std::make_unique<FrozenLayer>(screenshot)) {
     // Every pixel is painted here: Qt need not clear the background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -17,6 +18,7 @@ CanvasView::CanvasView(const QImage &screenshot, EditorState &editor, QWidget *p
     setCursor(Qt::CrossCursor);
     registerAccessibility();
     setAccessibleName(selectingLabel());
+    connect(&m_edit, &ScreenEdit::changed, this, &CanvasView::refresh);
 }
 
 CanvasView::~CanvasView() = default;
@@ -44,7 +46,7 @@ const QString &CanvasView::hintText() {
 
 void CanvasView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    scheduleRepaint();
+    m_edit.setViewSize(QSizeF(size()));
 }
 
 void CanvasView::scheduleRepaint() {
@@ -53,13 +55,14 @@ void CanvasView::scheduleRepaint() {
     if (size() != m_shown.size) {
         region = QRegion(bounds);
     } else {
-        region += RepaintRegions::selectionChange(m_shown.selection, m_selection, bounds);
+        region += RepaintRegions::selectionChange(m_shown.selection, m_edit.selection(), bounds);
         if (m_shown.hint != hintVisible())
             region += hintRect().toAlignedRect().adjusted(-2, -2, 2, 2);
-        region += RepaintRegions::markChange(m_shown.pending, m_pending);
-        region += RepaintRegions::marksChange(m_shown.marks, m_history.annotations);
+        region += RepaintRegions::markChange(m_shown.pending, m_edit.pending());
+        region += RepaintRegions::marksChange(m_shown.marks, m_edit.history().annotations);
     }
-    m_shown = Shown{size(), m_selection, hintVisible(), m_pending, m_history.annotations};
+    m_shown = Shown{size(), m_edit.selection(), hintVisible(), m_edit.pending(),
+                    m_edit.history().annotations};
 
     region &= bounds;
     if (region.isEmpty())

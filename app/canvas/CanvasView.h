@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Annotation.h"
-#include "EditHistory.h"
 #include "ExportFailure.h"
+#include "ScreenEdit.h"
 
 #include <QColor>
 #include <QImage>
@@ -12,7 +11,6 @@
 #include <QRegion>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,9 +19,11 @@ class FrozenLayer;
 class QKeyEvent;
 class QLineEdit;
 
-// One screen's canvas during a capture: shows the frozen image, keeps the
-// capture area (the selection) and the marks of that screen, and publishes
-// its status to the editor state that every canvas of the capture shares.
+// One screen's canvas during a capture: shows the frozen image with what is
+// edited on that screen (its ScreenEdit: the capture area, the marks and
+// their history), turns the pointer and the keys into changes of it, and
+// repaints what each change touched. It owns neither that edit nor the
+// editor state that every canvas of the capture shares.
 //
 // Coordinates are view points (Qt's logical pixels) with the origin at the
 // top left; the frozen image is at the screen's device pixels and is scaled
@@ -35,7 +35,8 @@ class CanvasView : public QWidget {
     Q_OBJECT
 
 public:
-    CanvasView(const QImage &screenshot, EditorState &editor, QWidget *parent = nullptr);
+    CanvasView(const QImage &screenshot, EditorState &editor, ScreenEdit &edit,
+               QWidget *parent = nullptr);
     ~CanvasView() override;
 
     static const QString &selectingLabel();
@@ -44,16 +45,13 @@ public:
     static inline const QString textPlaceholder = QStringLiteral("Digite aqui…");
     static inline const QString textFieldName = QStringLiteral("Texto da anotação");
 
-    // Set by the controller; called at every primary-button press.
-    std::function<void()> activate;
-
     const QImage &screenshot() const { return m_screenshot; }
-    std::optional<QRectF> selection() const { return m_selection; }
-    const EditHistory &history() const { return m_history; }
-    // The mark being dragged out, if any.
-    const std::optional<Annotation> &pending() const { return m_pending; }
-    // A selection is present and not being dragged.
-    bool hasSelection() const { return m_selection && !m_selectingArea; }
+    ScreenEdit &edit() const { return m_edit; }
+    // Shorthands for what the edit holds.
+    std::optional<QRectF> selection() const { return m_edit.selection(); }
+    const EditHistory &history() const { return m_edit.history(); }
+    const std::optional<Annotation> &pending() const { return m_edit.pending(); }
+    bool hasSelection() const { return m_edit.hasSelection(); }
     // The open text entry, if any.
     QLineEdit *textField() const;
     // The part of the view asked to be repainted since the last paint.
@@ -69,15 +67,17 @@ public:
     void redo();
     void selectFullScreen();
 
-    // Publishes the whole status to the editor state and repaints what changed.
+    // Follows the edit: the label for assistive technologies and a repaint of what changed.
     void refresh();
-    // Publishes the pixel size of the area alone.
-    void updateDimensions();
     // Picks the pointer's shape for where the pointer is now.
     void showCursor();
 
     // The capture's keys; true when the key was consumed.
     bool handleKey(QKeyEvent *event);
+
+signals:
+    // At every primary-button press, before it acts.
+    void activated();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -110,7 +110,7 @@ private:
     void dropTextEntry();
     void closeTextField(QLineEdit *field);
 
-    bool hintVisible() const { return !m_selection || m_selectingArea; }
+    bool hintVisible() const { return !m_edit.selection() || m_edit.selectingArea(); }
     QRectF hintRect() const;
     void paintDimming(QPainter &painter, const QRectF &area) const;
     void paintOutline(QPainter &painter, const QRect &area) const;
@@ -123,11 +123,8 @@ private:
 
     QImage m_screenshot;
     EditorState &m_editor;
-    EditHistory m_history;
-    std::optional<QRectF> m_selection;
-    std::optional<Annotation> m_pending;
+    ScreenEdit &m_edit;
     std::optional<QPointF> m_dragStart;
-    bool m_selectingArea = false;
     QPointer<QLineEdit> m_textField;
     QPointF m_textOrigin;
     QColor m_textColor = Qt::white;

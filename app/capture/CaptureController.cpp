@@ -62,16 +62,14 @@ void CaptureController::present(const QList<Shot> &shots) {
     m_toolbar = new ToolbarView(*m_editor);
     m_toolbar->resize(m_toolbar->sizeHint());
     m_toolbar->hide();
-    // The toolbar shows exactly while the active canvas has a selection;
-    // the state repeats equal values, which change nothing here.
-    m_selectionObservation = connect(m_editor.get(), &EditorState::hasSelectionChanged, this,
-                                     [this, shown = std::make_shared<bool>(false)](bool selected) {
-                                         if (*shown == selected)
-                                             return;
-                                         *shown = selected;
-                                         if (m_toolbar)
-                                             m_toolbar->setVisible(selected);
-                                     });
+    // The toolbar shows exactly while the active screen has a selection;
+    // the edit repeats equal values, which change nothing here.
+    connect(m_editor.get(), &EditorState::screenChanged, this, [this](ScreenEdit *screen) {
+        disconnect(m_selectionObservation);
+        m_selectionObservation = connect(screen, &ScreenEdit::hasSelectionChanged, this,
+                                         &CaptureController::showToolbar);
+        showToolbar(screen->hasSelection());
+    });
 
     const auto placement = Platform::placesOwnWindows()
                                ? OverlayWindow::Placement::geometry
@@ -81,14 +79,14 @@ void CaptureController::present(const QList<Shot> &shots) {
     QList<QRect> frames;
     for (const auto &[screen, image] : shots) {
         auto *window = new OverlayWindow(screen, placement);
-        auto *canvas = new CanvasView(image, *m_editor);
-        QPointer<CanvasView> weakCanvas(canvas);
+        // The edits go with the editor state, after the canvases that show them.
+        auto *edit = new ScreenEdit(image.size(), m_editor.get());
+        auto *canvas = new CanvasView(image, *m_editor, *edit);
         QPointer<QScreen> weakScreen(screen);
-        QPointer<CaptureController> self(this);
-        canvas->activate = [self, weakCanvas, weakScreen] {
-            if (self && weakCanvas && weakScreen)
-                self->activate(weakCanvas, weakScreen);
-        };
+        connect(canvas, &CanvasView::activated, this, [this, canvas, weakScreen] {
+            if (weakScreen)
+                activate(canvas, weakScreen);
+        });
         window->setCanvas(canvas);
         m_windows.append(window);
         window->cover();
@@ -105,29 +103,27 @@ void CaptureController::present(const QList<Shot> &shots) {
 }
 
 void CaptureController::wireEditor() {
-    QPointer<CaptureController> self(this);
-    auto onActive = [self](auto action) {
-        return [self, action] {
-            if (self && self->m_activeCanvas)
-                action(*self->m_activeCanvas);
+    EditorState *editor = m_editor.get();
+    auto onActive = [this](auto action) {
+        return [this, action] {
+            if (m_activeCanvas)
+                action(*m_activeCanvas);
         };
     };
-    m_editor->cancel = [self] {
-        if (self)
-            self->close();
-    };
-    m_editor->finish = [self](ExportDestination destination) {
-        if (self)
-            self->finish(destination);
-    };
-    m_editor->undo = onActive([](CanvasView &canvas) { canvas.undo(); });
-    m_editor->redo = onActive([](CanvasView &canvas) { canvas.redo(); });
-    m_editor->fullScreen = onActive([](CanvasView &canvas) { canvas.selectFullScreen(); });
-    m_editor->toolWillChange = onActive([](CanvasView &canvas) {
-        canvas.commitText();
-        canvas.setFocus(Qt::OtherFocusReason);
-    });
-    m_editor->toolDidChange = onActive([](CanvasView &canvas) { canvas.showCursor(); });
+    connect(editor, &EditorState::cancelRequested, this, &CaptureController::close);
+    connect(editor, &EditorState::finishRequested, this, &CaptureController::finish);
+    connect(editor, &EditorState::undoRequested, this,
+            onActive([](CanvasView &canvas) { canvas.undo(); }));
+    connect(editor, &EditorState::redoRequested, this,
+            onActive([](CanvasView &canvas) { canvas.redo(); }));
+    connect(editor, &EditorState::fullScreenRequested, this,
+            onActive([](CanvasView &canvas) { canvas.selectFullScreen(); }));
+    connect(editor, &EditorState::toolWillChange, this, onActive([](CanvasView &canvas) {
+                canvas.commitText();
+                canvas.setFocus(Qt::OtherFocusReason);
+            }));
+    connect(editor, &EditorState::toolDidChange, this,
+            onActive([](CanvasView &canvas) { canvas.showCursor(); }));
 }
 
 void CaptureController::activate(CanvasView *canvas, QScreen *screen) {
@@ -137,7 +133,7 @@ void CaptureController::activate(CanvasView *canvas, QScreen *screen) {
         m_activeCanvas->commitText();
     m_activeCanvas = canvas;
     focusActiveCanvas();
-    canvas->refresh();
+    m_editor->setScreen(&canvas->edit());
 
     if (m_toolbar) {
         const bool visible = !m_toolbar->isHidden();
@@ -149,6 +145,11 @@ void CaptureController::activate(CanvasView *canvas, QScreen *screen) {
         m_toolbar->raise();
     }
     Q_UNUSED(screen);
+}
+
+void CaptureController::showToolbar(bool selected) {
+    if (m_toolbar && m_toolbar->isHidden() == selected)
+        m_toolbar->setVisible(selected);
 }
 
 void CaptureController::focusActiveCanvas() {

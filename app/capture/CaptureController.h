@@ -98,6 +98,7 @@ private:
     void pointerArrived(QObject *watched, bool pressed);
     void removeCaptureInput();
     void wireEditor();
+    void showToolbar(bool selected);
     void focusActiveCanvas();
     bool anyWindowVisible() const;
 

@@ -33,32 +33,13 @@ void EditorState::setDestination(ExportDestination destination) {
     m_settings.setDestination(destination);
 }
 
-void EditorState::setCanUndo(bool value) {
-    m_canUndo = value;
-    emit canUndoChanged(value);
-    emit changed();
-}
-
-void EditorState::setCanRedo(bool value) {
-    m_canRedo = value;
-    emit canRedoChanged(value);
-    emit changed();
-}
-
-void EditorState::setHasSelection(bool value) {
-    m_hasSelection = value;
-    emit hasSelectionChanged(value);
-    emit changed();
-}
-
-void EditorState::setDimensions(const QString &dimensions) {
-    m_dimensions = dimensions;
-    emit dimensionsChanged(dimensions);
-    emit changed();
+void EditorState::setScreen(ScreenEdit *screen) {
+    m_screen = screen;
+    emit screenChanged(screen);
 }
 
 void EditorState::select(DrawingTool tool) {
-    call(toolWillChange);
+    emit toolWillChange();
     setTool(tool);
-    call(toolDidChange);
+    emit toolDidChange();
 }

@@ -2,18 +2,21 @@
 
 #include "DrawingTool.h"
 #include "ExportDestination.h"
+#include "ScreenEdit.h"
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QString>
-
-#include <functional>
 
 class CaptureSettings;
 
-// The shared editing state of one open capture. Every canvas of the capture
-// and the toolbar hold the same instance: the toolbar changes the drawing
-// settings and fires the callbacks, the active canvas publishes its status.
+// The shared editing state of one open capture: the drawing settings that
+// every screen uses (tool, colour, width, destination), which screen is
+// active, and the commands of the toolbar and the keys. Every canvas of the
+// capture and the toolbar hold the same instance; what is edited on each
+// screen is that screen's ScreenEdit.
+//
 // Every store notifies, also when the value does not change; a subscriber
 // that needs the current value reads it when it connects.
 class EditorState : public QObject {
@@ -23,17 +26,12 @@ class EditorState : public QObject {
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY widthChanged)
     Q_PROPERTY(ExportDestination destination READ destination WRITE setDestination NOTIFY
                    destinationChanged)
-    Q_PROPERTY(bool canUndo READ canUndo WRITE setCanUndo NOTIFY canUndoChanged)
-    Q_PROPERTY(bool canRedo READ canRedo WRITE setCanRedo NOTIFY canRedoChanged)
-    Q_PROPERTY(bool hasSelection READ hasSelection WRITE setHasSelection NOTIFY hasSelectionChanged)
-    Q_PROPERTY(QString dimensions READ dimensions WRITE setDimensions NOTIFY dimensionsChanged)
+    Q_PROPERTY(ScreenEdit *screen READ screen WRITE setScreen NOTIFY screenChanged)
 
 public:
     // Reads the stored destination (anything unknown becomes clipboard) and
     // stores it back, so the setting always holds a valid raw value afterwards.
     explicit EditorState(CaptureSettings &settings, QObject *parent = nullptr);
-
-    static inline const QString fullScreenDimensions = QStringLiteral("Tela inteira");
 
     DrawingTool tool() const { return m_tool; }
     void setTool(DrawingTool tool);
@@ -44,45 +42,38 @@ public:
     ExportDestination destination() const { return m_destination; }
     // Also writes the setting, on every store.
     void setDestination(ExportDestination destination);
-    bool canUndo() const { return m_canUndo; }
-    void setCanUndo(bool value);
-    bool canRedo() const { return m_canRedo; }
-    void setCanRedo(bool value);
-    bool hasSelection() const { return m_hasSelection; }
-    void setHasSelection(bool value);
-    QString dimensions() const { return m_dimensions; }
-    void setDimensions(const QString &dimensions);
+    // What is edited on the active screen, whose status the toolbar shows;
+    // none before a capture has one.
+    ScreenEdit *screen() const { return m_screen; }
+    void setScreen(ScreenEdit *screen);
 
-    // Changes the tool between the two tool-change callbacks, even when it is already current.
+    // The toolbar's and the keys' commands. Each only asks: whoever runs the
+    // capture answers the request on the active screen, and an unanswered
+    // request does nothing.
+    // Changes the tool between toolWillChange and toolDidChange, even when it is already current.
     void select(DrawingTool tool);
-
-    // Filled in by the controller; an empty one makes its action do nothing.
-    std::function<void()> toolWillChange;
-    std::function<void()> toolDidChange;
-    std::function<void()> undo;
-    std::function<void()> redo;
-    std::function<void()> fullScreen;
-    std::function<void(ExportDestination)> finish;
-    std::function<void()> cancel;
-
-    // Runs a callback when it is set.
-    template <class Callback, class... Args>
-    static void call(const Callback &callback, Args... args) {
-        if (callback)
-            callback(args...);
-    }
+    void undo() { emit undoRequested(); }
+    void redo() { emit redoRequested(); }
+    void fullScreen() { emit fullScreenRequested(); }
+    void finish(ExportDestination destination) { emit finishRequested(destination); }
+    void cancel() { emit cancelRequested(); }
 
 signals:
     void toolChanged(DrawingTool tool);
     void colorChanged(const QColor &color);
     void widthChanged(double width);
     void destinationChanged(ExportDestination destination);
-    void canUndoChanged(bool value);
-    void canRedoChanged(bool value);
-    void hasSelectionChanged(bool value);
-    void dimensionsChanged(const QString &dimensions);
-    // Any of the eight fields was stored.
+    void screenChanged(ScreenEdit *screen);
+    // Any of the four drawing settings was stored.
     void changed();
+
+    void toolWillChange();
+    void toolDidChange();
+    void undoRequested();
+    void redoRequested();
+    void fullScreenRequested();
+    void finishRequested(ExportDestination destination);
+    void cancelRequested();
 
 private:
     CaptureSettings &m_settings;
@@ -90,8 +81,5 @@ private:
     QColor m_color;
     double m_width = 3;
     ExportDestination m_destination = ExportDestination::clipboard;
-    bool m_canUndo = false;
-    bool m_canRedo = false;
-    bool m_hasSelection = false;
-    QString m_dimensions = fullScreenDimensions;
+    QPointer<ScreenEdit> m_screen;
 };

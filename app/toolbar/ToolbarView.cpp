@@ -52,13 +52,19 @@ ToolbarView::ToolbarView(EditorState &editor, QWidget *parent) : QWidget(parent)
             [this](QWidget *, QWidget *now) { followFocus(now); });
 
     connect(&m_editor, &EditorState::changed, this, &ToolbarView::refresh);
-    refresh();
+    connect(&m_editor, &EditorState::screenChanged, this, &ToolbarView::followScreen);
+    followScreen(m_editor.screen());
 }
 
 QString ToolbarView::hint(DrawingTool tool) {
     if (tool == DrawingTool::select)
         return QStringLiteral("Arraste para recortar · Shift para proporção quadrada");
     return label(tool) + QStringLiteral(" · Clique e arraste sobre a captura");
+}
+
+const QString &ToolbarView::wholeScreen() {
+    static const QString text = QStringLiteral("Tela inteira");
+    return text;
 }
 
 QSize ToolbarView::sizeHint() const {
@@ -91,14 +97,13 @@ QLayout *ToolbarView::makeCommandRow() {
     row->addWidget(new Divider(Qt::Vertical, ToolbarStyle::divider, 24, this), 0, Qt::AlignVCenter);
     m_undo = makeCommandButton("undo", "arrow.uturn.backward", QStringLiteral("Desfazer (⌘Z)"),
                                QStringLiteral("Desfazer"));
-    connect(m_undo, &QAbstractButton::clicked, this, [this] { EditorState::call(m_editor.undo); });
+    connect(m_undo, &QAbstractButton::clicked, this, [this] { m_editor.undo(); });
     m_redo = makeCommandButton("redo", "arrow.uturn.forward", QStringLiteral("Refazer (⇧⌘Z)"),
                                QStringLiteral("Refazer"));
-    connect(m_redo, &QAbstractButton::clicked, this, [this] { EditorState::call(m_editor.redo); });
+    connect(m_redo, &QAbstractButton::clicked, this, [this] { m_editor.redo(); });
     SymbolButton *cancel = makeCommandButton("cancel", "xmark", QStringLiteral("Cancelar (Esc)"),
                                              QStringLiteral("Cancelar captura"));
-    connect(cancel, &QAbstractButton::clicked, this,
-            [this] { EditorState::call(m_editor.cancel); });
+    connect(cancel, &QAbstractButton::clicked, this, [this] { m_editor.cancel(); });
     for (SymbolButton *button : {m_undo, m_redo, cancel})
         row->addWidget(button, 0, Qt::AlignVCenter);
     row->addStretch();
@@ -152,7 +157,7 @@ QLayout *ToolbarView::makeSettingsRow() {
     // Nothing is checked here: the toolbar only shows while there is a
     // selection, and finishing checks it again.
     connect(finish, &QAbstractButton::clicked, this,
-            [this] { EditorState::call(m_editor.finish, m_editor.destination()); });
+            [this] { m_editor.finish(m_editor.destination()); });
     row->addWidget(finish, 0, Qt::AlignVCenter);
     return row;
 }
@@ -171,10 +176,9 @@ QLayout *ToolbarView::makeStatusRow() {
     row->addWidget(m_hint);
     row->addStretch();
 
-    auto *fullScreen = new TextButton(QStringLiteral("Tela inteira"), Palette::mint, small, this);
+    auto *fullScreen = new TextButton(wholeScreen(), Palette::mint, small, this);
     fullScreen->setObjectName(QStringLiteral("fullScreen"));
-    connect(fullScreen, &QAbstractButton::clicked, this,
-            [this] { EditorState::call(m_editor.fullScreen); });
+    connect(fullScreen, &QAbstractButton::clicked, this, [this] { m_editor.fullScreen(); });
     row->addWidget(fullScreen);
 
     m_dimensions = new TabularLabel(DarkStyle::white(0.5), small, this);
@@ -205,9 +209,24 @@ void ToolbarView::refresh() {
     }
     m_width->setWidthValue(m_editor.width());
     m_destination->showDestination(m_editor.destination());
-    m_undo->setEnabled(m_editor.canUndo());
-    m_redo->setEnabled(m_editor.canRedo());
-    m_dimensions->setText(m_editor.dimensions());
+    const ScreenEdit *screen = m_editor.screen();
+    m_undo->setEnabled(screen && screen->canUndo());
+    m_redo->setEnabled(screen && screen->canRedo());
+    m_dimensions->setText(screen ? screen->dimensions() : wholeScreen());
+}
+
+// Only the status the toolbar shows: the mark being dragged out changes on
+// every pointer move and shows nothing here.
+void ToolbarView::followScreen(ScreenEdit *screen) {
+    for (const QMetaObject::Connection &connection : m_screenObservation)
+        disconnect(connection);
+    if (screen) {
+        m_screenObservation = {
+            connect(screen, &ScreenEdit::canUndoChanged, this, &ToolbarView::refresh),
+            connect(screen, &ScreenEdit::canRedoChanged, this, &ToolbarView::refresh),
+            connect(screen, &ScreenEdit::dimensionsChanged, this, &ToolbarView::refresh)};
+    }
+    refresh();
 }
 
 // On a press Qt gives the keyboard to the nearest widget up from the pressed

@@ -7,12 +7,9 @@
 
 CanvasFixture::CanvasFixture()
     : settings(folder.filePath(QStringLiteral("settings.ini"))), editor(settings) {
-    editor.finish = [this](ExportDestination destination) {
-        finished.append(destination);
-    };
-    editor.cancel = [this] {
-        ++cancels;
-    };
+    QObject::connect(&editor, &EditorState::finishRequested,
+                     [this](ExportDestination destination) { finished.append(destination); });
+    QObject::connect(&editor, &EditorState::cancelRequested, [this] { ++cancels; });
     window = openWindow(QGuiApplication::primaryScreen());
     canvas = window->canvas();
 }
@@ -32,7 +29,8 @@ QImage CanvasFixture::frozenImage(QSize pixels) {
 std::unique_ptr<OverlayWindow> CanvasFixture::openWindow(QScreen *screen) {
     auto overlay = std::make_unique<OverlayWindow>(screen);
     const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
-    overlay->setCanvas(new CanvasView(frozenImage(pixels), editor));
+    edits.push_back(std::make_unique<ScreenEdit>(pixels));
+    overlay->setCanvas(new CanvasView(frozenImage(pixels), editor, *edits.back()));
     overlay->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(overlay.get()));
     overlay->takeKeyboard();

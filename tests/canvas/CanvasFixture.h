@@ -13,12 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 class QScreen;
 class QWindow;
 
 // One screen of a capture on the real display: an overlay window over the
-// first screen holding a canvas, with the editor's callbacks recorded and
+// first screen holding a canvas, with the editor's commands recorded and
 // the settings in a temporary folder.
 class CanvasFixture : public ::testing::Test {
 protected:
@@ -39,9 +40,14 @@ protected:
     void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {});
     void selectArea(QPoint from, QPoint to);
 
+    // What is edited on the first window's screen.
+    ScreenEdit &edit() const { return canvas->edit(); }
+
     QTemporaryDir folder;
     CaptureSettings settings;
     EditorState editor;
+    // One per window, outliving the windows.
+    std::vector<std::unique_ptr<ScreenEdit>> edits;
     std::unique_ptr<OverlayWindow> window;
     CanvasView *canvas = nullptr;
     QList<ExportDestination> finished;

@@ -102,18 +102,16 @@ TEST_F(CanvasFixture, CtrlAMakesTheWholeScreenTheArea) {
     QKeyEvent event(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(canvas->handleKey(&event));
     EXPECT_EQ(canvas->selection(), QRectF(QPointF(0, 0), QSizeF(canvas->size())));
-    EXPECT_TRUE(editor.hasSelection());
+    EXPECT_TRUE(edit().hasSelection());
 }
 
 TEST_F(CanvasFixture, ToolKeySelectsThroughTheEditorCallbacks) {
     selectArea(QPoint(100, 100), QPoint(500, 400));
     QList<QString> calls;
-    editor.toolWillChange = [&] {
-        calls << QStringLiteral("will ") + rawValue(editor.tool());
-    };
-    editor.toolDidChange = [&] {
-        calls << QStringLiteral("did ") + rawValue(editor.tool());
-    };
+    QObject::connect(&editor, &EditorState::toolWillChange,
+                     [&] { calls << QStringLiteral("will ") + rawValue(editor.tool()); });
+    QObject::connect(&editor, &EditorState::toolDidChange,
+                     [&] { calls << QStringLiteral("did ") + rawValue(editor.tool()); });
     QTest::keyClick(canvas, Qt::Key_N);
     EXPECT_EQ(calls, (QList<QString>{QStringLiteral("will select"), QStringLiteral("did number")}));
 }
@@ -135,12 +133,12 @@ TEST_F(UndoKeys, CtrlZUndoesAndCtrlShiftZRedoes) {
     EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
     EXPECT_TRUE(canvas->history().annotations.isEmpty());
     EXPECT_EQ(canvas->history().undone.size(), 1);
-    EXPECT_FALSE(editor.canUndo());
-    EXPECT_TRUE(editor.canRedo());
+    EXPECT_FALSE(edit().canUndo());
+    EXPECT_TRUE(edit().canRedo());
     EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
     EXPECT_EQ(canvas->history().annotations.size(), 1);
-    EXPECT_TRUE(editor.canUndo());
-    EXPECT_FALSE(editor.canRedo());
+    EXPECT_TRUE(edit().canUndo());
+    EXPECT_FALSE(edit().canRedo());
 }
 
 TEST_F(UndoKeys, CtrlZFirstTurnsTheOpenTextIntoAMark) {
@@ -164,8 +162,8 @@ TEST_F(UndoKeys, CtrlZFirstTurnsTheOpenTextIntoAMark) {
 
 TEST_F(UndoKeys, UndoWithNothingLeftStillPublishes) {
     canvas->undo();
-    QSignalSpy undo(&editor, &EditorState::canUndoChanged);
-    QSignalSpy redo(&editor, &EditorState::canRedoChanged);
+    QSignalSpy undo(&edit(), &ScreenEdit::canUndoChanged);
+    QSignalSpy redo(&edit(), &ScreenEdit::canRedoChanged);
     canvas->undo();
     EXPECT_EQ(canvas->history().undone.size(), 1);
     EXPECT_EQ(undo.count(), 1);

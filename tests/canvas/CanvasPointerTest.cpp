@@ -34,7 +34,7 @@ TEST_P(SelectionDrag, LeavesTheNormalisedAreaInsideTheScreen) {
 
     EXPECT_EQ(canvas->selection(), c.expected(size));
     EXPECT_EQ(canvas->hasSelection(), c.expected(size).has_value());
-    EXPECT_EQ(editor.hasSelection(), c.expected(size).has_value());
+    EXPECT_EQ(edit().hasSelection(), c.expected(size).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,9 +253,7 @@ TEST_F(CanvasFixture, EachScreenNumbersItsOwnBadges) {
 
 TEST_F(CanvasFixture, PressCallsActivateAndRightPressCancels) {
     int activations = 0;
-    canvas->activate = [&] {
-        ++activations;
-    };
+    QObject::connect(canvas, &CanvasView::activated, [&] { ++activations; });
     press(QPoint(100, 100));
     release(QPoint(100, 100));
     EXPECT_EQ(activations, 1);

@@ -14,7 +14,7 @@ class DoubleImage : public ::testing::Test {
 protected:
     DoubleImage()
         : settings(folder.filePath(QStringLiteral("settings.ini"))), editor(settings),
-          canvas(frozenImage(), editor) {
+          screen(frozenImage().size()), canvas(frozenImage(), editor, screen) {
         canvas.resize(1440, 900);
         canvas.move(0, 0);
         canvas.show();
@@ -29,50 +29,52 @@ protected:
     void moveTo(QPoint at) {
         QTest::mouseEvent(QTest::MouseMove, canvas.windowHandle(), Qt::NoButton, {}, at);
     }
+    ScreenEdit &edit() { return screen; }
 
     QTemporaryDir folder;
     CaptureSettings settings;
     EditorState editor;
+    ScreenEdit screen;
     CanvasView canvas;
 };
 
 TEST_F(DoubleImage, ReadOutCountsImagePixels) {
-    EXPECT_EQ(editor.dimensions(), QStringLiteral("2880 × 1800 px"));
+    EXPECT_EQ(edit().dimensions(), QStringLiteral("2880 × 1800 px"));
     QWindow *window = canvas.windowHandle();
     QTest::mousePress(window, Qt::LeftButton, {}, QPoint(10, 10));
-    QSignalSpy readOut(&editor, &EditorState::dimensionsChanged);
+    QSignalSpy readOut(&edit(), &ScreenEdit::dimensionsChanged);
     moveTo(QPoint(60, 40));
-    EXPECT_EQ(editor.dimensions(), QStringLiteral("100 × 60 px"));
-    EXPECT_FALSE(editor.hasSelection());
+    EXPECT_EQ(edit().dimensions(), QStringLiteral("100 × 60 px"));
+    EXPECT_FALSE(edit().hasSelection());
     moveTo(QPoint(110, 60));
     EXPECT_EQ(readOut.count(), 2);
-    EXPECT_FALSE(editor.hasSelection());
+    EXPECT_FALSE(edit().hasSelection());
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(110, 60));
     EXPECT_EQ(canvas.selection(), QRectF(10, 10, 100, 50));
-    EXPECT_EQ(editor.dimensions(), QStringLiteral("200 × 100 px"));
-    EXPECT_TRUE(editor.hasSelection());
+    EXPECT_EQ(edit().dimensions(), QStringLiteral("200 × 100 px"));
+    EXPECT_TRUE(edit().hasSelection());
 }
 
 TEST_F(DoubleImage, TinyReleaseReturnsToTheFullSize) {
     QWindow *window = canvas.windowHandle();
     QTest::mousePress(window, Qt::LeftButton, {}, QPoint(10, 10));
     moveTo(QPoint(12, 300));
-    EXPECT_EQ(editor.dimensions(), QStringLiteral("4 × 580 px"));
+    EXPECT_EQ(edit().dimensions(), QStringLiteral("4 × 580 px"));
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(12, 300));
     EXPECT_FALSE(canvas.selection().has_value());
-    EXPECT_FALSE(editor.hasSelection());
-    EXPECT_EQ(editor.dimensions(), QStringLiteral("2880 × 1800 px"));
+    EXPECT_FALSE(edit().hasSelection());
+    EXPECT_EQ(edit().dimensions(), QStringLiteral("2880 × 1800 px"));
 }
 
 TEST_F(CanvasFixture, UndoOfTheLastMarkPublishesUndoAndRedo) {
     selectArea(QPoint(100, 100), QPoint(500, 400));
     editor.setTool(DrawingTool::line);
     drag(QPoint(150, 150), QPoint(250, 250));
-    EXPECT_TRUE(editor.canUndo());
-    EXPECT_FALSE(editor.canRedo());
+    EXPECT_TRUE(edit().canUndo());
+    EXPECT_FALSE(edit().canRedo());
     canvas->undo();
-    EXPECT_FALSE(editor.canUndo());
-    EXPECT_TRUE(editor.canRedo());
+    EXPECT_FALSE(edit().canUndo());
+    EXPECT_TRUE(edit().canRedo());
 }
 
 TEST_F(CanvasFixture, AccessibleLabelDescribesTheNextStep) {

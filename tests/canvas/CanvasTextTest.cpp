@@ -82,7 +82,7 @@ TEST_F(TextEntry, ReturnCommitsTheTextAsTypedWithTheSettingsOfTheOpening) {
                          QStringLiteral("  palavra ")));
     // Return belonged to the entry: the capture goes on.
     EXPECT_TRUE(finished.isEmpty());
-    EXPECT_TRUE(editor.canUndo());
+    EXPECT_TRUE(edit().canUndo());
     EXPECT_EQ(QApplication::focusWidget(), canvas);
 }
 

@@ -5,6 +5,7 @@
 #include "ToolbarView.h"
 #include "WindowFocus.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -52,13 +53,13 @@ TEST_F(CaptureControllerTest, ToolbarShowsWithTheSelectionCentredBelowTheTop) {
     presentWithPointerOn(0);
     ToolbarView *toolbar = controller->toolbar();
     drag(canvas(0), {200, 300}, {600, 500});
-    EXPECT_TRUE(controller->editor()->hasSelection());
+    EXPECT_TRUE(controller->editor()->screen()->hasSelection());
     EXPECT_TRUE(toolbar->isVisible());
     EXPECT_EQ(toolbar->pos(), QPoint((canvas(0)->width() - 670) / 2, 18));
 
     // A click with the select tool drops the selection, and the toolbar with it.
     QTest::mouseClick(canvas(0), Qt::LeftButton, {}, {700, 700});
-    EXPECT_FALSE(controller->editor()->hasSelection());
+    EXPECT_FALSE(controller->editor()->screen()->hasSelection());
     EXPECT_FALSE(toolbar->isVisible());
 }
 
@@ -79,6 +80,30 @@ TEST_F(CaptureControllerTest, PressOnTheOtherScreenMovesTheToolbarAndCommitsText
     EXPECT_FALSE(controller->toolbar()->isVisible());
 }
 
+// Each screen keeps its own edit; the toolbar shows the active one's.
+TEST_F(CaptureControllerTest, TheToolbarShowsTheActiveScreensEdit) {
+    presentWithPointerOn(0);
+    EditorState *editor = controller->editor();
+    auto *undo = controller->toolbar()->findChild<QAbstractButton *>(QStringLiteral("undo"));
+    ASSERT_TRUE(undo);
+    drag(canvas(0), {100, 100}, {900, 700});
+    editor->select(DrawingTool::rectangle);
+    drag(canvas(0), {200, 200}, {300, 300});
+    EXPECT_EQ(editor->screen(), &canvas(0)->edit());
+    EXPECT_TRUE(undo->isEnabled());
+
+    QTest::mouseClick(canvas(1), Qt::LeftButton, {}, {400, 400});
+    EXPECT_EQ(editor->screen(), &canvas(1)->edit());
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(canvas(1)->history().annotations.isEmpty());
+
+    // Back on the first screen its mark is still there to undo, though the press dropped its area.
+    QTest::mouseClick(canvas(0), Qt::LeftButton, {}, {400, 400});
+    EXPECT_EQ(editor->screen(), &canvas(0)->edit());
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(canvas(0)->history().annotations.size(), 1);
+}
+
 TEST_F(CaptureControllerTest, ToolbarCommandsReachTheActiveCanvas) {
     presentWithPointerOn(1);
     drag(canvas(1), {100, 100}, {900, 700});
@@ -87,13 +112,13 @@ TEST_F(CaptureControllerTest, ToolbarCommandsReachTheActiveCanvas) {
     drag(canvas(1), {200, 200}, {300, 300});
     ASSERT_EQ(canvas(1)->history().annotations.size(), 1);
 
-    EditorState::call(editor->undo);
+    editor->undo();
     EXPECT_TRUE(canvas(1)->history().annotations.isEmpty());
-    EXPECT_FALSE(editor->canUndo());
-    EXPECT_TRUE(editor->canRedo());
-    EditorState::call(editor->redo);
+    EXPECT_FALSE(editor->screen()->canUndo());
+    EXPECT_TRUE(editor->screen()->canRedo());
+    editor->redo();
     EXPECT_EQ(canvas(1)->history().annotations.size(), 1);
-    EditorState::call(editor->fullScreen);
+    editor->fullScreen();
     EXPECT_EQ(canvas(1)->selection(), QRectF(QPointF(0, 0), QSizeF(canvas(1)->size())));
 
     // Choosing a tool while text is being typed keeps the text as a mark.
@@ -136,7 +161,7 @@ TEST_F(CaptureControllerTest, EscapeAndRightPressCloseEverything) {
          }},
         {"the toolbar's cancel",
          [](CaptureControllerTest &t) {
-             EditorState::call(t.controller->editor()->cancel);
+             t.controller->editor()->cancel();
          }},
     };
     for (const Row &row : rows) {

@@ -164,7 +164,7 @@ TEST_F(CaptureFinishingTest, FileCancelledBringsTheCaptureBackThenSavesWhereChos
     // A second finish while the panel is up (the finish button, say) does nothing.
     const QString chosen = dir.filePath(QStringLiteral("shot.png"));
     dialogs.answerSave = [&]() -> std::optional<QString> {
-        EditorState::call(controller->editor()->finish, ExportDestination::clipboard);
+        controller->editor()->finish(ExportDestination::clipboard);
         return chosen;
     };
     pressEnter();
@@ -257,7 +257,7 @@ TEST_F(CaptureFinishingTest, AFullDiskShowsTheSystemsErrorAndLeavesNoFile) {
     for (ExportDestination destination : destinations) {
         SCOPED_TRACE(label(destination).toStdString());
         dialogs.alerts.clear();
-        EditorState::call(controller->editor()->finish, destination);
+        controller->editor()->finish(destination);
         ASSERT_TRUE(controller->isOpen())
             << "delivered: " << messages.join(QStringLiteral(", ")).toStdString();
         EXPECT_EQ(dialogs.alerts.join(QStringLiteral("; ")).toStdString(),

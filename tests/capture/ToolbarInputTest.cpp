@@ -57,7 +57,7 @@ public:
         ASSERT_TRUE(controller->isOpen());
         waitUntilEveryWindowIsExposed();
         drag(canvas(1), {100, 100}, {1500, 900});
-        ASSERT_TRUE(controller->editor()->hasSelection());
+        ASSERT_TRUE(controller->editor()->screen()->hasSelection());
         ASSERT_TRUE(QTest::qWaitForWindowActive(canvas(1)->window()));
         QTRY_VERIFY(controller->toolbar()->isVisible());
     }
@@ -142,7 +142,7 @@ TEST_F(ToolbarInputTest, PressesOnThePanelNeverReachTheCanvas) {
             EXPECT_TRUE(toolbar()->isVisible());
             EXPECT_EQ(canvas(1)->selection(), selection);
             EXPECT_TRUE(canvas(1)->history().annotations.isEmpty());
-            EXPECT_FALSE(controller->editor()->canUndo());
+            EXPECT_FALSE(controller->editor()->screen()->canUndo());
             EXPECT_FALSE(canvas(1)->textField());
             QWidget *under = QApplication::widgetAt(point);
             ASSERT_TRUE(under);
@@ -206,7 +206,7 @@ TEST_F(ToolbarInputTest, TypingGoesOnAfterAClickOnTheToolbar) {
          }},
         {"a disabled button",
          [](ToolbarInputTest &t) {
-             ASSERT_FALSE(t.controller->editor()->canRedo());
+             ASSERT_FALSE(t.controller->editor()->screen()->canRedo());
              t.clickAt(t.centreOf("redo"));
          },
          [](ToolbarInputTest &t) {
@@ -259,7 +259,7 @@ TEST_F(ToolbarInputTest, TheToolbarGoingAwayLeavesTheKeyboardWithTheCanvas) {
     QTRY_VERIFY(!toolbar()->isVisible());
     EXPECT_TRUE(canvas(1)->hasFocus());
     ASSERT_TRUE(XDo::steps(QStringLiteral("key ctrl+a")));
-    QTRY_VERIFY(controller->editor()->hasSelection());
+    QTRY_VERIFY(controller->editor()->screen()->hasSelection());
     EXPECT_EQ(canvas(1)->selection(), QRectF(QPointF(0, 0), QSizeF(canvas(1)->size())));
 }
 

@@ -107,19 +107,14 @@ TEST_F(SettingsTest, EveryCaptureStartsFresh) {
         first.setTool(DrawingTool::arrow);
         first.setColor(Qt::black);
         first.setWidth(8);
-        first.setCanUndo(true);
-        first.setCanRedo(true);
-        first.setHasSelection(true);
-        first.setDimensions(QStringLiteral("10 × 10 px"));
+        ScreenEdit edit(QSize(100, 100));
+        first.setScreen(&edit);
     }
     EditorState second(settings);
     EXPECT_EQ(second.tool(), DrawingTool::select);
     EXPECT_EQ(second.color(), EditingColors::all.front().color);
     EXPECT_EQ(second.width(), 3.0);
-    EXPECT_FALSE(second.canUndo());
-    EXPECT_FALSE(second.canRedo());
-    EXPECT_FALSE(second.hasSelection());
-    EXPECT_EQ(second.dimensions(), QStringLiteral("Tela inteira"));
+    EXPECT_EQ(second.screen(), nullptr);
 }
 
 TEST_F(SettingsTest, SelectRunsTheCallbacksAroundTheChange) {
@@ -128,12 +123,10 @@ TEST_F(SettingsTest, SelectRunsTheCallbacksAroundTheChange) {
     QObject::connect(&editor, &EditorState::toolChanged, [&](DrawingTool tool) {
         calls << QStringLiteral("changed:") + rawValue(tool);
     });
-    editor.toolWillChange = [&] {
-        calls << QStringLiteral("will:") + rawValue(editor.tool());
-    };
-    editor.toolDidChange = [&] {
-        calls << QStringLiteral("did:") + rawValue(editor.tool());
-    };
+    QObject::connect(&editor, &EditorState::toolWillChange,
+                     [&] { calls << QStringLiteral("will:") + rawValue(editor.tool()); });
+    QObject::connect(&editor, &EditorState::toolDidChange,
+                     [&] { calls << QStringLiteral("did:") + rawValue(editor.tool()); });
 
     editor.select(DrawingTool::rectangle);
     editor.select(DrawingTool::rectangle); // again: everything runs again
@@ -154,20 +147,14 @@ TEST_F(SettingsTest, SelectRunsTheCallbacksAroundTheChange) {
 TEST_F(SettingsTest, EveryStoreNotifiesEvenWhenEqual) {
     EditorState editor(settings);
     QSignalSpy any(&editor, &EditorState::changed);
-    QSignalSpy selection(&editor, &EditorState::hasSelectionChanged);
-    QSignalSpy dimensions(&editor, &EditorState::dimensionsChanged);
-    editor.setHasSelection(false);
-    editor.setHasSelection(false);
-    editor.setDimensions(editor.dimensions());
+    QSignalSpy width(&editor, &EditorState::widthChanged);
+    editor.setWidth(editor.width());
     editor.setWidth(editor.width());
     editor.setColor(editor.color());
-    editor.setCanUndo(false);
-    editor.setCanRedo(false);
     editor.setTool(editor.tool());
     editor.setDestination(editor.destination());
-    EXPECT_EQ(selection.count(), 2);
-    EXPECT_EQ(dimensions.count(), 1);
-    EXPECT_EQ(any.count(), 9);
+    EXPECT_EQ(width.count(), 2);
+    EXPECT_EQ(any.count(), 5);
 }
 
 } // namespace

@@ -20,6 +20,8 @@ protected:
     QString ini = dir.filePath(QStringLiteral("Stillmark.ini"));
     CaptureSettings settings{ini};
     EditorState editor{settings};
+    // What is edited on the screen under the toolbar; not the active one until a test says so.
+    ScreenEdit screen{QSize(1280, 720)};
     QWidget host;
     ToolbarView *toolbar = nullptr;
 
@@ -34,6 +36,16 @@ protected:
         toolbar->move(25, 25);
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    }
+
+    // Makes `screen` the active one with a mark to undo and one to redo.
+    void allowUndoAndRedo() {
+        editor.setScreen(&screen);
+        const Annotation mark(DrawingTool::rectangle, {QPointF(10, 10), QPointF(90, 60)}, Qt::red,
+                              3);
+        screen.append(mark);
+        screen.append(mark);
+        screen.undo();
     }
 
     template <class Part> Part *part(const QString &name) const {

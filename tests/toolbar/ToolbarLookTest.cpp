@@ -218,9 +218,13 @@ TEST(Typography, DigitsTakeEqualCells) {
 
 TEST_F(ToolbarLook, DimensionsKeepTheirWidthAsDigitsChange) {
     auto *dimensions = part<TabularLabel>(QStringLiteral("dimensions"));
-    editor.setDimensions(QStringLiteral("1111 × 1111 px"));
+    ScreenEdit ones(QSize(1111, 1111));
+    ScreenEdit eights(QSize(8888, 8888));
+    editor.setScreen(&ones);
+    ASSERT_EQ(dimensions->text(), QStringLiteral("1111 × 1111 px"));
     const int narrow = dimensions->sizeHint().width();
-    editor.setDimensions(QStringLiteral("8888 × 8888 px"));
+    editor.setScreen(&eights);
+    ASSERT_EQ(dimensions->text(), QStringLiteral("8888 × 8888 px"));
     EXPECT_EQ(dimensions->sizeHint().width(), narrow);
     EXPECT_EQ(narrow, int(std::ceil(Typography::tabularWidth(dimensions->font(),
                                                              QStringLiteral("1111 × 1111 px")))));

@@ -77,12 +77,10 @@ TEST_F(ToolbarBehaviour, StartsFromTheFreshEditorState) {
 
 TEST_F(ToolbarBehaviour, ToolButtonsSelectThroughTheEditor) {
     QStringList calls;
-    editor.toolWillChange = [&] {
-        calls << QStringLiteral("will:") + rawValue(editor.tool());
-    };
-    editor.toolDidChange = [&] {
-        calls << QStringLiteral("did:") + rawValue(editor.tool());
-    };
+    QObject::connect(&editor, &EditorState::toolWillChange,
+                     [&] { calls << QStringLiteral("will:") + rawValue(editor.tool()); });
+    QObject::connect(&editor, &EditorState::toolDidChange,
+                     [&] { calls << QStringLiteral("did:") + rawValue(editor.tool()); });
 
     click(part<SymbolButton>(toolButtonName(DrawingTool::arrow)));
     EXPECT_EQ(calls, (QStringList{QStringLiteral("will:select"), QStringLiteral("did:arrow")}));
@@ -150,8 +148,7 @@ TEST_F(ToolbarBehaviour, ToolChosenElsewhereIsTheCheckedOne) {
 
 // Undo, redo and cancel act at once; they have no state to read out.
 TEST_F(ToolbarBehaviour, CommandButtonsAreNotCheckable) {
-    editor.setCanUndo(true);
-    editor.setCanRedo(true);
+    allowUndoAndRedo();
     for (const char *name : {"undo", "redo", "cancel"}) {
         SCOPED_TRACE(name);
         auto *button = part<SymbolButton>(QLatin1StringView(name));
@@ -263,9 +260,8 @@ TEST_F(ToolbarBehaviour, PickerListsTheDestinationsAndFollowsTheEditor) {
 TEST_F(ToolbarBehaviour, PickingADestinationStoresItAndTheNextFinishUsesIt) {
     auto *picker = part<DestinationPicker>(QStringLiteral("destination"));
     std::optional<ExportDestination> finished;
-    editor.finish = [&](ExportDestination destination) {
-        finished = destination;
-    };
+    QObject::connect(&editor, &EditorState::finishRequested,
+                     [&](ExportDestination destination) { finished = destination; });
 
     QTest::keyClick(picker, Qt::Key_Down);
     QTest::keyClick(picker, Qt::Key_Down);
@@ -281,42 +277,35 @@ TEST_F(ToolbarBehaviour, UndoAndRedoFollowWhatTheCanvasPublishes) {
     auto *undo = part<SymbolButton>(QStringLiteral("undo"));
     auto *redo = part<SymbolButton>(QStringLiteral("redo"));
     int undone = 0;
-    editor.undo = [&] {
-        ++undone;
-    };
+    QObject::connect(&editor, &EditorState::undoRequested, [&] { ++undone; });
 
     click(undo);
     EXPECT_EQ(undone, 0);
-    editor.setCanUndo(true);
+    editor.setScreen(&screen);
+    screen.append(Annotation(DrawingTool::line, {QPointF(1, 1), QPointF(50, 50)}, Qt::red, 3));
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_FALSE(redo->isEnabled());
     click(undo);
     EXPECT_EQ(undone, 1);
-    editor.setCanRedo(true);
-    editor.setCanUndo(false);
+    screen.undo();
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_TRUE(redo->isEnabled());
 }
 
 TEST_F(ToolbarBehaviour, CommandButtonsCallTheirCallbacks) {
-    editor.setCanUndo(true);
-    editor.setCanRedo(true);
+    allowUndoAndRedo();
     QStringList calls;
-    editor.undo = [&] {
-        calls << QStringLiteral("undo");
-    };
-    editor.redo = [&] {
-        calls << QStringLiteral("redo");
-    };
-    editor.cancel = [&] {
-        calls << QStringLiteral("cancel");
-    };
-    editor.fullScreen = [&] {
-        calls << QStringLiteral("fullScreen");
-    };
-    editor.finish = [&](ExportDestination destination) {
+    QObject::connect(&editor, &EditorState::undoRequested,
+                     [&] { calls << QStringLiteral("undo"); });
+    QObject::connect(&editor, &EditorState::redoRequested,
+                     [&] { calls << QStringLiteral("redo"); });
+    QObject::connect(&editor, &EditorState::cancelRequested,
+                     [&] { calls << QStringLiteral("cancel"); });
+    QObject::connect(&editor, &EditorState::fullScreenRequested,
+                     [&] { calls << QStringLiteral("fullScreen"); });
+    QObject::connect(&editor, &EditorState::finishRequested, [&](ExportDestination destination) {
         calls << QStringLiteral("finish:") + rawValue(destination);
-    };
+    });
     editor.setDestination(ExportDestination::ask);
 
     const QStringList buttons = {QStringLiteral("undo"), QStringLiteral("redo"),
@@ -330,8 +319,7 @@ TEST_F(ToolbarBehaviour, CommandButtonsCallTheirCallbacks) {
 }
 
 TEST_F(ToolbarBehaviour, UnsetCallbacksMakeTheirButtonsDoNothing) {
-    editor.setCanUndo(true);
-    editor.setCanRedo(true);
+    allowUndoAndRedo();
     QSignalSpy changes(&editor, &EditorState::changed);
     for (const char *name : {"undo", "redo", "cancel", "fullScreen", "finish"})
         click(part<QAbstractButton>(QLatin1StringView(name)));
@@ -340,9 +328,12 @@ TEST_F(ToolbarBehaviour, UnsetCallbacksMakeTheirButtonsDoNothing) {
 }
 
 TEST_F(ToolbarBehaviour, DimensionsFollowTheEditor) {
-    editor.setDimensions(QStringLiteral("1280 × 720 px"));
+    editor.setScreen(&screen);
     EXPECT_EQ(part<TabularLabel>(QStringLiteral("dimensions"))->text(),
               QStringLiteral("1280 × 720 px"));
+    screen.setSelection(QRectF(10, 20, 300, 200), false);
+    EXPECT_EQ(part<TabularLabel>(QStringLiteral("dimensions"))->text(),
+              QStringLiteral("300 × 200 px"));
 }
 
 TEST_F(ToolbarBehaviour, HelpTextsAndAccessibilityNames) {
