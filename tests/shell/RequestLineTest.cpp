@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
             Verdict::refused,
             ""},
         Fed{"a long junk line, then capture",
-            {std::string(100, 'x') + "\ncapture\n"},
+            {std::string(100, 'x').append("\ncapture\n")},
             Verdict::refused,
             ""},
         Fed{"a refusal stays", {std::string(100, 'x'), "\ncapture\n"}, Verdict::refused, ""},
