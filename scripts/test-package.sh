@@ -14,8 +14,8 @@
 # shellcheck disable=SC2317
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+# shellcheck source=scripts/apt.sh
+. "$root/scripts/apt.sh"
 fail() {
     printf 'test-package: %s\n' "$*" >&2
     exit 1
@@ -34,7 +34,7 @@ chmod 755 "$work"
 installed=''
 cleanup() {
     pkill -u "$(id -u)" -x stillmark 2>/dev/null || true
-    [[ -n $installed ]] && "${sudo[@]}" apt-get purge -y -qq stillmark >/dev/null 2>&1
+    [[ -n $installed ]] && apt_get purge -y -qq stillmark >/dev/null 2>&1
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -61,7 +61,7 @@ done
 grep -q 'Expat' "$share/doc/stillmark/copyright" || fail "the copyright file names no licence"
 
 step "install with apt"
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+apt_get install -y -qq "$deb" >/dev/null
 installed=1
 [[ $(command -v stillmark) == /usr/bin/stillmark ]] || fail "stillmark is not /usr/bin/stillmark"
 [[ $(/usr/bin/stillmark --version) == "stillmark $version" ]] || fail "--version"
@@ -81,7 +81,7 @@ find "$home" -printf '%P %s\n' | sort >"$work/home-before"
 [[ -s $work/home-before ]] || fail "the program left no user files to keep"
 
 step "remove"
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq stillmark >/dev/null
+apt_get purge -y -qq stillmark >/dev/null
 installed=''
 status=$(dpkg-query -W -f='${Status}' stillmark 2>/dev/null || true)
 [[ -z $status || $status == *not-installed ]] || fail "after the purge dpkg says: $status"
