@@ -22,6 +22,7 @@ namespace {
 constexpr double kMarkerAlpha = 0.3;
 constexpr double kTextOutlineAlpha = 0.65;
 constexpr double kTextOutlinePercent = 2;
+constexpr double kEverywhere = 1e12;
 
 // Glyph outlines of `text` with their top left at (0, 0), in points.
 struct TextShape {
@@ -47,6 +48,64 @@ TextShape textShape(const QString &text, double points, QFont::Weight weight) {
     shape.width *= scale;
     shape.height *= scale;
     return shape;
+}
+
+// What `painter` can still change, in its logical coordinates: its window
+// through the world transform, within its clip; everything when that cannot be told.
+QRectF reachable(const QPainter &painter) {
+    bool invertible = false;
+    const QTransform back = painter.worldTransform().inverted(&invertible);
+    if (!invertible)
+        return {QPointF(-kEverywhere, -kEverywhere), QPointF(kEverywhere, kEverywhere)};
+    QRectF area = back.mapRect(QRectF(painter.window()));
+    if (painter.hasClipping())
+        area &= painter.clipBoundingRect();
+    return area;
+}
+
+// The glyph outlines of those of `text`'s lines that can show in `visible`
+// (in points, from the text's top left), each cut a little past its right
+// edge. A long text costs its outline's size, so what cannot show is never
+// made: paragraphs below the screen, the end of a line that runs off it.
+QPainterPath visibleGlyphs(const QString &text, double points, QFont::Weight weight,
+                           const QRectF &visible) {
+    const QFont font = MarkGeometry::referenceFont(weight);
+    const QFontMetricsF metrics(font);
+    const double scale = points / MarkGeometry::referencePixels;
+    // In reference pixels, with an em to spare for outlines and overhangs.
+    const QRectF wanted =
+        QRectF(visible.topLeft() / scale, visible.size() / scale)
+            .adjusted(-metrics.height(), -metrics.height(), metrics.height(), metrics.height());
+
+    QPainterPath path;
+    qsizetype start = 0;
+    for (int i = 0; start <= text.size(); ++i) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        const double top = double(i) * metrics.lineSpacing();
+        if (top > wanted.bottom())
+            break;
+        if (top + metrics.height() >= wanted.top() && wanted.right() >= 0) {
+            QString line = text.mid(start, end - start);
+            if (metrics.horizontalAdvance(line) > wanted.right()) {
+                // The shortest start of the line that reaches past the edge.
+                qsizetype low = 0;
+                qsizetype high = line.size();
+                while (low < high) {
+                    const qsizetype middle = (low + high) / 2;
+                    if (metrics.horizontalAdvance(line.left(middle)) > wanted.right())
+                        high = middle;
+                    else
+                        low = middle + 1;
+                }
+                line.truncate(low);
+            }
+            path.addText(0, metrics.ascent() + top, font, line);
+        }
+        start = end + 1;
+    }
+    return QTransform::fromScale(scale, scale).map(path);
 }
 
 QPen strokePen(const QColor &color, double width, Qt::PenCapStyle cap) {
@@ -78,8 +137,10 @@ void marker(QPainter &painter, const Annotation &mark) {
 // the system draws stroked text; the outline is a share of the font size.
 void text(QPainter &painter, const Annotation &mark) {
     const double points = MarkGeometry::textSize(mark.width);
-    const QPainterPath glyphs =
-        textShape(mark.text, points, MarkGeometry::textWeight).path.translated(mark.points.first());
+    const QPointF origin = mark.points.first();
+    const QPainterPath glyphs = visibleGlyphs(mark.text, points, MarkGeometry::textWeight,
+                                              reachable(painter).translated(-origin))
+                                    .translated(origin);
     const QColor edge(0, 0, 0, qRound(kTextOutlineAlpha * 255));
     painter.strokePath(glyphs, strokePen(edge, points * kTextOutlinePercent / 100, Qt::RoundCap));
     painter.fillPath(glyphs, mark.color);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -212,6 +214,75 @@ TEST(AnnotationPainting, SamePixelsWhateverTheDeviceResolution) {
     }
     EXPECT_EQ(canvas.convertToFormat(QImage::Format_ARGB32),
               exported.convertToFormat(QImage::Format_ARGB32));
+}
+
+// Qt's rasteriser shades a path's edge a level or three differently when the
+// path is moved by the painter or clipped; a glyph missing is a whole level.
+constexpr int kRasterNoise = 4;
+
+int largestDifference(const QImage &a, const QImage &b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest =
+                std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return largest;
+}
+
+// Only what can show of a long text is laid out; what shows is the same as
+// when the whole text is, whether the device, the painter's origin or its
+// clip decides what can show.
+TEST(AnnotationPainting, ALongTextShowsTheSameWhereverItIsCutOff) {
+    QString paragraph;
+    for (int line = 0; line < 40; ++line)
+        paragraph += QStringLiteral("linha %1: ").arg(line) +
+                     QStringLiteral("o texto longo segue além da borda ").repeated(3) +
+                     QLatin1Char('\n');
+    const Annotation mark(DrawingTool::text, {{12, 8}}, kRed, 1, paragraph);
+
+    struct Case {
+        double pixelRatio;
+        QPointF origin; // of the view, in points
+        QRectF clip;    // in the view's points; none when empty
+    };
+    const Case cases[] = {
+        {1, {300, 200}, {}},  {2, {300, 200}, {}},
+        {1, {0, 0}, {}},      {1, {250, 500}, {20, 10, 60, 30}},
+        {2, {1200, 880}, {}}, // past the end of every line and of the last one
+    };
+    const QSize view(120, 80);
+    for (const Case &test : cases) {
+        QImage whole =
+            blank(view + QSize(int(test.origin.x()), int(test.origin.y())) + QSize(1600, 1000), 96,
+                  test.pixelRatio);
+        {
+            QPainter painter(&whole);
+            mark.draw(painter);
+        }
+        QImage part = blank(view, 96, test.pixelRatio);
+        {
+            QPainter painter(&part);
+            if (!test.clip.isEmpty())
+                painter.setClipRect(test.clip);
+            painter.translate(-test.origin);
+            mark.draw(painter);
+        }
+        QRectF shown(test.origin, QSizeF(view));
+        if (!test.clip.isEmpty())
+            shown = test.clip.translated(test.origin);
+        const QRect pixels =
+            QRectF(shown.topLeft() * test.pixelRatio, shown.size() * test.pixelRatio).toRect();
+        const QImage expected = whole.copy(pixels);
+        const QImage got = part.copy(pixels.translated(-(test.origin * test.pixelRatio).toPoint()));
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_LE(largestDifference(got, expected), kRasterNoise)
+            << "pixel ratio " << test.pixelRatio << ", view at " << test.origin.x() << ","
+            << test.origin.y();
+    }
 }
 
 } // namespace
