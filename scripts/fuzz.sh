@@ -13,12 +13,11 @@ shift || true
 build=${STILLMARK_FUZZ_BUILD:-"$root/build-fuzz"}
 
 if ! command -v clang++ >/dev/null || [[ ! -f $(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a) ]]; then
-    sudo=()
-    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+    # shellcheck source=scripts/apt.sh
+    . "$root/scripts/apt.sh"
     echo "Instalando clang e libFuzzer" >&2
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        clang libclang-rt-dev
+    apt_get update -qq
+    apt_get install -y -qq --no-install-recommends clang libclang-rt-dev
 fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

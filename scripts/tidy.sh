@@ -7,11 +7,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build"}
 
 if ! command -v run-clang-tidy >/dev/null; then
-    sudo=()
-    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+    # shellcheck source=scripts/apt.sh
+    . "$root/scripts/apt.sh"
     echo "Instalando clang-tidy" >&2
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends clang-tidy
+    apt_get update -qq
+    apt_get install -y -qq --no-install-recommends clang-tidy
 fi
 [[ -f $build/compile_commands.json ]] || "$root/scripts/build.sh" "$build" >/dev/null
 
