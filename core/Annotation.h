@@ -9,6 +9,10 @@
 
 class QPainter;
 
+// The most characters a mark's text holds: what the editor's text field takes
+// (a line edit's own limit), and so what a marks file may give.
+inline constexpr qsizetype kMaxTextLength = 32767;
+
 // One mark on a capture. Points are in the canvas's view coordinates
 // (logical points, origin top left), never in image pixels.
 struct Annotation {

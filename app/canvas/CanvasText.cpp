@@ -42,9 +42,9 @@ QFont entryFont(double points) {
 // The margins that put the field's line, baseline included, where the mark
 // draws its first line: left at the corner, baseline one ascent below it.
 QMargins entryMargins(const QFont &font, double points) {
-    const double markAscent = QFontMetricsF(MarkGeometry::referenceFont(MarkGeometry::textWeight))
-                                  .ascent() *
-                              points / MarkGeometry::referencePixels;
+    const double markAscent =
+        QFontMetricsF(MarkGeometry::referenceFont(MarkGeometry::textWeight)).ascent() * points /
+        MarkGeometry::referencePixels;
     const int top = int(std::lround(markAscent)) - QFontMetrics(font).ascent() - kLineEditInsetY;
     return QMargins(-kLineEditInsetX, top, 0, 0);
 }
@@ -69,6 +69,7 @@ void CanvasView::openTextEntry(QPointF origin) {
     // A widget sits on whole points: the mark starts where the field does.
     m_textOrigin = field->pos();
     field->setPlaceholderText(textPlaceholder);
+    field->setMaxLength(int(kMaxTextLength));
     // Sized in view points like the marks, whatever DPI the screen reports.
     const double points = MarkGeometry::textSize(m_textWidth);
     const QFont font = entryFont(points);

@@ -31,8 +31,17 @@ bool isFinite(const QJsonValue &value) {
     return value.isDouble() && std::isfinite(value.toDouble());
 }
 
+bool withinReach(double points, double scale) {
+    return std::abs(points * scale) <= kCoordinateLimit;
+}
+
+QString pixels(double limit) {
+    return QStringLiteral("%1 pixels da imagem (pontos × escala)").arg(limit, 0, 'f', 0);
+}
+
 struct MarkReader {
     QString where;
+    double scale = 1;
     QString error;
 
     std::optional<Annotation> read(const QJsonValue &value) {
@@ -58,6 +67,10 @@ struct MarkReader {
             if (!list[i].isArray() || pair.size() != 2 || !isFinite(pair[0]) || !isFinite(pair[1]))
                 return fail(where + QStringLiteral(".points[%1]").arg(i),
                             QStringLiteral("esperado um par de números [x, y]"));
+            if (!withinReach(pair[0].toDouble(), scale) || !withinReach(pair[1].toDouble(), scale))
+                return fail(where + QStringLiteral(".points[%1]").arg(i),
+                            QStringLiteral("fora do alcance: no máximo ±") +
+                                pixels(kCoordinateLimit));
             mark.points.append(QPointF(pair[0].toDouble(), pair[1].toDouble()));
         }
 
@@ -73,11 +86,20 @@ struct MarkReader {
         if (!isFinite(width) || width.toDouble() <= 0)
             return fail(where + QStringLiteral(".width"),
                         QStringLiteral("esperada uma espessura positiva em pontos"));
+        if (width.toDouble() * scale > kWidthLimit)
+            return fail(where + QStringLiteral(".width"),
+                        QStringLiteral("espessura grande demais: no máximo ") +
+                            pixels(kWidthLimit));
         mark.width = width.toDouble();
 
         const QJsonValue text = object.value(QLatin1String("text"));
         if (!text.isUndefined() && !text.isString())
             return fail(where + QStringLiteral(".text"), QStringLiteral("esperado um texto"));
+        if (text.toString().size() > kTextLimit)
+            return fail(where + QStringLiteral(".text"),
+                        QStringLiteral("texto longo demais: %1 caracteres, no máximo %2")
+                            .arg(text.toString().size())
+                            .arg(kTextLimit));
         mark.text = text.toString();
         return mark;
     }
@@ -116,7 +138,7 @@ std::optional<QColor> parseColor(const QString &text) {
     return QColor(channels[0], channels[1], channels[2], channels[3]);
 }
 
-Parsed parse(const QByteArray &json) {
+Parsed parse(const QByteArray &json, double scale) {
     Parsed parsed;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
@@ -131,7 +153,7 @@ Parsed parse(const QByteArray &json) {
     }
     const QJsonArray marks = document.array();
     for (qsizetype i = 0; i < marks.size(); ++i) {
-        MarkReader reader{QStringLiteral("[%1]").arg(i), {}};
+        MarkReader reader{QStringLiteral("[%1]").arg(i), scale, {}};
         std::optional<Annotation> mark = reader.read(marks[i]);
         if (!mark) {
             parsed.error = reader.error;

@@ -19,7 +19,15 @@ struct Parsed {
     QString error;
 };
 
-Parsed parse(const QByteArray &json);
+// What a mark may hold, so that a file accepted cannot exhaust memory or
+// place anything beyond a painter's reach: text in characters, coordinates
+// (from the image's origin) and widths in image pixels, points × scale.
+inline constexpr qsizetype kTextLimit = kMaxTextLength;
+inline constexpr double kCoordinateLimit = 1e6;
+inline constexpr double kWidthLimit = 1e4;
+
+// `scale` is the image's pixels in each point, for the limits above.
+Parsed parse(const QByteArray &json, double scale = 1);
 
 // "#RRGGBB" or "#RRGGBBAA"; nothing for any other text.
 std::optional<QColor> parseColor(const QString &text);

@@ -148,8 +148,8 @@ QImage readImageFile(const QString &path) {
     return image;
 }
 
-QList<Annotation> readMarks(const QString &path) {
-    const MarksFile::Parsed parsed = loadMarks(path);
+QList<Annotation> readMarks(const QString &path, double scale) {
+    const MarksFile::Parsed parsed = loadMarks(path, scale);
     if (!parsed.error.isEmpty())
         throw BadInput{parsed.error};
     return parsed.annotations;
@@ -157,12 +157,12 @@ QList<Annotation> readMarks(const QString &path) {
 
 } // namespace
 
-MarksFile::Parsed loadMarks(const QString &path) {
+MarksFile::Parsed loadMarks(const QString &path, double scale) {
     const QString source = path == QLatin1String("-") ? QStringLiteral("/dev/stdin") : path;
     InputFile::Read input = InputFile::read(source, kMarksLimit, kWriterWait);
     if (!input.error.isEmpty())
         return {{}, path + QStringLiteral(": ") + input.error};
-    MarksFile::Parsed parsed = MarksFile::parse(input.bytes);
+    MarksFile::Parsed parsed = MarksFile::parse(input.bytes, scale);
     if (!parsed.error.isEmpty())
         parsed.error = path + QStringLiteral(": ") + parsed.error;
     return parsed;
@@ -197,10 +197,15 @@ QString help() {
                          "  --help                     mostra esta ajuda\n\n"
                          "As entradas podem ser pipes (/dev/stdin, um pipe nomeado). Limites:\n"
                          "%1 para a imagem e %2 para as marcas; um pipe nomeado que nenhum\n"
-                         "programa abra para escrita em %3 s é um erro.\n\n"
+                         "programa abra para escrita em %3 s é um erro. Cada marca tem no máximo\n"
+                         "%4 caracteres de texto, coordenadas até ±%5 e espessura até %6\n"
+                         "pixels da imagem (pontos vezes S).\n\n"
                          "Status: 0 feito; 1 falha ao gravar; 2 entrada inválida.")
                          .arg(InputFile::sizeText(kImageLimit), InputFile::sizeText(kMarksLimit))
-                         .arg(kWriterWait.count());
+                         .arg(kWriterWait.count())
+                         .arg(MarksFile::kTextLimit)
+                         .arg(MarksFile::kCoordinateLimit, 0, 'f', 0)
+                         .arg(MarksFile::kWidthLimit, 0, 'f', 0);
 }
 
 int run(const QStringList &arguments, FILE *out, FILE *err) {
@@ -213,7 +218,7 @@ int run(const QStringList &arguments, FILE *out, FILE *err) {
             return 0;
         }
         const QImage image = readImageFile(options.image);
-        const QList<Annotation> marks = readMarks(options.marks);
+        const QList<Annotation> marks = readMarks(options.marks, options.scale);
         const QSizeF canvas(image.width() / options.scale, image.height() / options.scale);
         ExportResult<QImage> rendered =
             CaptureExport::render(image, canvas, marks, options.selection);

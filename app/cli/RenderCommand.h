@@ -31,8 +31,8 @@ int run(const QStringList &arguments, FILE *out = stdout, FILE *err = stderr);
 int start(const QStringList &arguments, int argc, char **argv);
 
 // The marks file at `path` ("-" for standard input), read with the limits
-// `help` states; the error names the path.
-MarksFile::Parsed loadMarks(const QString &path);
+// `help` states, drawn at `scale` image pixels a point; the error names the path.
+MarksFile::Parsed loadMarks(const QString &path, double scale);
 
 // The frozen image as `run` reads it from `reader` (a file there, bytes in memory in the fuzz
 // target): whatever Qt decodes, at device-pixel ratio 1. A null image when it cannot be read;

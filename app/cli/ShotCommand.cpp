@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -159,7 +160,11 @@ int run(const Options &options, FILE *out, FILE *err) {
     }
     QList<Annotation> marks;
     if (!options.marks.isEmpty()) {
-        const MarksFile::Parsed parsed = RenderCommand::loadMarks(options.marks);
+        // The densest screen draws the marks at the most pixels.
+        double scale = 1;
+        for (const QScreen *screen : screens)
+            scale = std::max(scale, screen->devicePixelRatio());
+        const MarksFile::Parsed parsed = RenderCommand::loadMarks(options.marks, scale);
         if (!parsed.error.isEmpty()) {
             say(err, parsed.error);
             return kBadArguments;

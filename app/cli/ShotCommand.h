@@ -17,8 +17,8 @@ inline constexpr int kFailed = 1;
 struct Options {
     enum class Area { full, screen, region };
     Area area = Area::full;
-    int screen = 0;  // from 1, for Area::screen
-    QRect region;    // desktop points, for Area::region
+    int screen = 0;   // from 1, for Area::screen
+    QRect region;     // desktop points, for Area::region
     double delay = 0; // seconds
     QString marks;
     QString output;
