@@ -256,8 +256,9 @@ TEST(AnnotationPainting, ALongTextShowsTheSameWhereverItIsCutOff) {
     };
     const QSize view(120, 80);
     for (const Case &test : cases) {
+        // Reaching well past the view, so that what it cuts off shows nowhere near it.
         QImage whole =
-            blank(view + QSize(int(test.origin.x()), int(test.origin.y())) + QSize(1600, 1000), 96,
+            blank(view + QSize(int(test.origin.x()), int(test.origin.y())) + QSize(600, 400), 96,
                   test.pixelRatio);
         {
             QPainter painter(&whole);
