@@ -3,6 +3,7 @@
 // a session would read it, and the places where writing it fails.
 #include "FileBytes.h"
 #include "FullDisk.h"
+#include "HostilePlace.h"
 #include "RunStillmark.h"
 
 #include <QDir>
@@ -357,6 +358,46 @@ TEST_F(AutostartCommandTest, AFullDiskKeepsTheOldEntry) {
         << on.err.toStdString();
     EXPECT_EQ(contents(onDisk), old);
     EXPECT_EQ(names(QFileInfo(onDisk).path()), QStringList{QStringLiteral("stillmark.desktop")});
+}
+
+// Turned on by an ordinary user where someone else has been first: in an
+// autostart folder open to everyone and sticky (as /tmp), another user's
+// link is refused and the user's own is followed; the user's own entry
+// read-only, or root's, is refused as cp refuses it; so is an autostart
+// folder of another user's. One line, status 1 and nothing changed.
+TEST_F(AutostartCommandTest, NothingThatIsNotOursIsFollowedOrReplaced) {
+    const std::optional<LocalUser> writer = ordinaryUser();
+    const std::optional<LocalUser> other = otherUser();
+    if (!writer || !other)
+        GTEST_SKIP() << kNeedsLocalUsers;
+    for (const HostilePlace::Case which : HostilePlace::cases()) {
+        const HostilePlace place(which, *writer, *other,
+                                 QStringLiteral("autostart/stillmark.desktop"));
+        SCOPED_TRACE(place.name().toStdString());
+        ASSERT_EQ(place.why().toStdString(), "");
+        const QString before = place.state();
+        const QString beforeButLanding = place.state(false);
+        QProcessEnvironment environment = withoutDisplay();
+        environment.insert(QStringLiteral("HOME"), place.place());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), place.place());
+        const QStringList command = asUser(*writer, QStringLiteral(STILLMARK_BINARY),
+                                           {QStringLiteral("autostart"), QStringLiteral("on")});
+        const Outcome on =
+            runProgram(command.first(), command.mid(1), environment, {}, place.place());
+        if (place.refusal().isEmpty()) {
+            EXPECT_EQ(on.status, 0);
+            EXPECT_EQ(on.err.toStdString(), "");
+            EXPECT_TRUE(contents(place.landing()).startsWith("[Desktop Entry]\n"));
+            EXPECT_EQ(place.state(false).toStdString(), beforeButLanding.toStdString());
+        } else {
+            EXPECT_EQ(on.status, 1);
+            EXPECT_EQ(QString::fromUtf8(on.err),
+                      QStringLiteral("stillmark autostart: não foi possível gravar “") +
+                          place.target() + QStringLiteral("”: ") + place.refusal() +
+                          QLatin1Char('\n'));
+            EXPECT_EQ(place.state().toStdString(), before.toStdString());
+        }
+    }
 }
 
 TEST_F(AutostartCommandTest, BadArgumentsGetTheUsageAndHelpIsAnAnswer) {
