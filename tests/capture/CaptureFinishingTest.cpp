@@ -291,8 +291,9 @@ TEST_F(CaptureFinishingTest, ASavePanelChoiceThatIsNotOursIsRefusedAndKeepsTheCa
         ASSERT_EQ(place.why().toStdString(), "");
         const QString before = place.state();
         const QString beforeButLanding = place.state(false);
-        if (!controller->isOpen())
+        if (!controller->isOpen()) {
             ASSERT_NO_FATAL_FAILURE(openAndSelect(ExportDestination::file, area));
+        }
         dialogs.alerts.clear();
         messages.clear();
         dialogs.answerSave = [&] {
