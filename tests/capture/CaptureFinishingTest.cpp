@@ -313,9 +313,11 @@ TEST_F(CaptureFinishingTest, ASavePanelChoiceThatIsNotOursIsRefusedAndKeepsTheCa
         } else {
             EXPECT_EQ(dialogs.alerts.join(QStringLiteral("; ")).toStdString(),
                       ("Não foi possível finalizar | " + place.refusal()).toStdString());
+            EXPECT_EQ(place.state().toStdString(), before.toStdString());
+            ASSERT_TRUE(controller->isOpen())
+                << "delivered: " << messages.join(QStringLiteral(", ")).toStdString();
             EXPECT_TRUE(messages.isEmpty());
             expectCaptureBack(area, 0);
-            EXPECT_EQ(place.state().toStdString(), before.toStdString());
         }
     }
 }
