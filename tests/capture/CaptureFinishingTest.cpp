@@ -280,17 +280,8 @@ TEST_F(CaptureFinishingTest, AFullDiskShowsTheSystemsErrorAndLeavesNoFile) {
 // own link takes the PNG at its end. Saved as an ordinary user (root may
 // write any file in place): this process acts as that user for the finish.
 TEST_F(CaptureFinishingTest, ASavePanelChoiceThatIsNotOursIsRefusedAndKeepsTheCapture) {
-    const std::optional<LocalUser> writer = ordinaryUser();
-    const std::optional<LocalUser> other = otherUser();
-    if (!writer || !other)
-        GTEST_SKIP() << kNeedsLocalUsers;
     const QRect area(100, 100, 60, 40);
-    for (const HostilePlace::Case which : HostilePlace::cases()) {
-        const HostilePlace place(which, *writer, *other);
-        SCOPED_TRACE(place.name().toStdString());
-        ASSERT_EQ(place.why().toStdString(), "");
-        const QString before = place.state();
-        const QString beforeButLanding = place.state(false);
+    throughHostilePlaces([&](const HostilePlace &place, const LocalUser &writer) {
         if (!controller->isOpen()) {
             ASSERT_NO_FATAL_FAILURE(openAndSelect(ExportDestination::file, area));
         }
@@ -300,7 +291,7 @@ TEST_F(CaptureFinishingTest, ASavePanelChoiceThatIsNotOursIsRefusedAndKeepsTheCa
             return std::optional<QString>(place.target());
         };
         {
-            const ActingAs acting(*writer);
+            const ActingAs acting(writer);
             ASSERT_TRUE(acting.acting());
             controller->editor()->finish(ExportDestination::file);
         }
@@ -309,17 +300,15 @@ TEST_F(CaptureFinishingTest, ASavePanelChoiceThatIsNotOursIsRefusedAndKeepsTheCa
             EXPECT_EQ(messages, QStringList{QStringLiteral("PNG salvo em shot.png")});
             EXPECT_FALSE(controller->isOpen());
             EXPECT_EQ(QImage::fromData(contents(place.landing())).size(), area.size() * ratio());
-            EXPECT_EQ(place.state(false).toStdString(), beforeButLanding.toStdString());
-        } else {
-            EXPECT_EQ(dialogs.alerts.join(QStringLiteral("; ")).toStdString(),
-                      ("Não foi possível finalizar | " + place.refusal()).toStdString());
-            EXPECT_EQ(place.state().toStdString(), before.toStdString());
-            ASSERT_TRUE(controller->isOpen())
-                << "delivered: " << messages.join(QStringLiteral(", ")).toStdString();
-            EXPECT_TRUE(messages.isEmpty());
-            expectCaptureBack(area, 0);
+            return;
         }
-    }
+        EXPECT_EQ(dialogs.alerts.join(QStringLiteral("; ")).toStdString(),
+                  ("Não foi possível finalizar | " + place.refusal()).toStdString());
+        ASSERT_TRUE(controller->isOpen())
+            << "delivered: " << messages.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(messages.isEmpty());
+        expectCaptureBack(area, 0);
+    });
 }
 
 } // namespace

@@ -366,38 +366,22 @@ TEST_F(AutostartCommandTest, AFullDiskKeepsTheOldEntry) {
 // read-only, or root's, is refused as cp refuses it; so is an autostart
 // folder of another user's. One line, status 1 and nothing changed.
 TEST_F(AutostartCommandTest, NothingThatIsNotOursIsFollowedOrReplaced) {
-    const std::optional<LocalUser> writer = ordinaryUser();
-    const std::optional<LocalUser> other = otherUser();
-    if (!writer || !other)
-        GTEST_SKIP() << kNeedsLocalUsers;
-    for (const HostilePlace::Case which : HostilePlace::cases()) {
-        const HostilePlace place(which, *writer, *other,
-                                 QStringLiteral("autostart/stillmark.desktop"));
-        SCOPED_TRACE(place.name().toStdString());
-        ASSERT_EQ(place.why().toStdString(), "");
-        const QString before = place.state();
-        const QString beforeButLanding = place.state(false);
+    const auto turnOn = [](const HostilePlace &place, const LocalUser &writer) {
         QProcessEnvironment environment = withoutDisplay();
         environment.insert(QStringLiteral("HOME"), place.place());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), place.place());
-        const QStringList command = asUser(*writer, QStringLiteral(STILLMARK_BINARY),
+        const QStringList command = asUser(writer, QStringLiteral(STILLMARK_BINARY),
                                            {QStringLiteral("autostart"), QStringLiteral("on")});
         const Outcome on =
             runProgram(command.first(), command.mid(1), environment, {}, place.place());
+        expectVerbAnswer(place, on.status, on.err,
+                         QStringLiteral("stillmark autostart: não foi possível gravar “") +
+                             place.target() + QStringLiteral("”: ") + place.refusal());
         if (place.refusal().isEmpty()) {
-            EXPECT_EQ(on.status, 0);
-            EXPECT_EQ(on.err.toStdString(), "");
             EXPECT_TRUE(contents(place.landing()).startsWith("[Desktop Entry]\n"));
-            EXPECT_EQ(place.state(false).toStdString(), beforeButLanding.toStdString());
-        } else {
-            EXPECT_EQ(on.status, 1);
-            EXPECT_EQ(QString::fromUtf8(on.err),
-                      QStringLiteral("stillmark autostart: não foi possível gravar “") +
-                          place.target() + QStringLiteral("”: ") + place.refusal() +
-                          QLatin1Char('\n'));
-            EXPECT_EQ(place.state().toStdString(), before.toStdString());
         }
-    }
+    };
+    throughHostilePlaces(turnOn, QStringLiteral("autostart/stillmark.desktop"));
 }
 
 TEST_F(AutostartCommandTest, BadArgumentsGetTheUsageAndHelpIsAnAnswer) {

@@ -294,38 +294,21 @@ TEST_F(RenderCommandTest, AnOutputThatIsNotARegularFileKeepsItsKind) {
 // everything is left as it was, or, through our own link, the PNG lands at
 // the link's end. Run by an ordinary user: root may write any file in place.
 TEST_F(RenderCommandTest, NothingThatIsNotOursIsFollowedOrReplaced) {
-    const std::optional<LocalUser> writer = ordinaryUser();
-    const std::optional<LocalUser> other = otherUser();
-    if (!writer || !other)
-        GTEST_SKIP() << kNeedsLocalUsers;
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                       QFile::ExeOwner | QFile::ReadOther |
                                                       QFile::ExeOther));
-    for (const HostilePlace::Case which : HostilePlace::cases()) {
-        const HostilePlace place(which, *writer, *other);
-        SCOPED_TRACE(place.name().toStdString());
-        ASSERT_EQ(place.why().toStdString(), "");
-        const QString before = place.state();
-        const QString beforeButLanding = place.state(false);
+    throughHostilePlaces([&](const HostilePlace &place, const LocalUser &writer) {
         const QStringList command =
-            asUser(*writer, QStringLiteral(STILLMARK_BINARY),
+            asUser(writer, QStringLiteral(STILLMARK_BINARY),
                    {QStringLiteral("render"), image, QStringLiteral("--annotations"), marks,
                     QStringLiteral("--output"), place.target()});
         const Outcome run = runProgram(command.first(), command.mid(1), withoutDisplay());
+        expectVerbAnswer(place, run.status, run.err,
+                         "stillmark render: " + place.target() + ": " + place.refusal());
         if (place.refusal().isEmpty()) {
-            EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.err.toStdString(), "");
             EXPECT_EQ(QImage::fromData(contents(place.landing())).size(), QSize(200, 100));
-            EXPECT_EQ(place.state(false).toStdString(), beforeButLanding.toStdString());
-        } else {
-            EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(QString::fromUtf8(run.err).toStdString(),
-                      ("stillmark render: " + place.target() + QStringLiteral(": ") +
-                       place.refusal() + u'\n')
-                          .toStdString());
-            EXPECT_EQ(place.state().toStdString(), before.toStdString());
         }
-    }
+    });
 }
 
 // An input with no end, or too big to be a capture, stops at its limit in one

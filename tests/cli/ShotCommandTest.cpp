@@ -110,9 +110,8 @@ TEST_F(ShotCommandTest, FailuresSayWhyInOneLine) {
 // The same refusals as for render, taken from the display by an ordinary
 // user, who gets a copy of the display's key and a runtime folder of its own.
 TEST_F(ShotCommandTest, NothingThatIsNotOursIsFollowedOrReplaced) {
-    const std::optional<LocalUser> writer = ordinaryUser();
-    const std::optional<LocalUser> other = otherUser();
-    if (!writer || !other)
+    const std::optional<LocalUser> user = ordinaryUser();
+    if (!user)
         GTEST_SKIP() << kNeedsLocalUsers;
     const QString key = dir.filePath(QStringLiteral("Xauthority"));
     const QString runtime = dir.filePath(QStringLiteral("runtime"));
@@ -120,7 +119,7 @@ TEST_F(ShotCommandTest, NothingThatIsNotOursIsFollowedOrReplaced) {
     ASSERT_TRUE(QDir().mkdir(runtime));
     ASSERT_TRUE(
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    ASSERT_TRUE(giveTo(key, *writer) && giveTo(runtime, *writer));
+    ASSERT_TRUE(giveTo(key, *user) && giveTo(runtime, *user));
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                       QFile::ExeOwner | QFile::ExeOther));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -130,30 +129,17 @@ TEST_F(ShotCommandTest, NothingThatIsNotOursIsFollowedOrReplaced) {
     for (const QScreen *screen : QGuiApplication::screens())
         desktop |= screen->geometry();
 
-    for (const HostilePlace::Case which : HostilePlace::cases()) {
-        const HostilePlace place(which, *writer, *other);
-        SCOPED_TRACE(place.name().toStdString());
-        ASSERT_EQ(place.why().toStdString(), "");
-        const QString before = place.state();
-        const QString beforeButLanding = place.state(false);
-        const QStringList command = asUser(*writer, QStringLiteral(STILLMARK_BINARY),
+    throughHostilePlaces([&](const HostilePlace &place, const LocalUser &writer) {
+        const QStringList command = asUser(writer, QStringLiteral(STILLMARK_BINARY),
                                            {QStringLiteral("capture"), QStringLiteral("--full"),
                                             QStringLiteral("--output"), place.target()});
         const Outcome done = runProgram(command.first(), command.mid(1), environment);
+        expectVerbAnswer(place, done.status, done.err,
+                         "stillmark capture: " + place.target() + ": " + place.refusal());
         if (place.refusal().isEmpty()) {
-            EXPECT_EQ(done.status, 0);
-            EXPECT_EQ(done.err.toStdString(), "");
             EXPECT_EQ(QImage::fromData(contents(place.landing())).size(), desktop.size());
-            EXPECT_EQ(place.state(false).toStdString(), beforeButLanding.toStdString());
-        } else {
-            EXPECT_EQ(done.status, 1);
-            EXPECT_EQ(QString::fromUtf8(done.err).toStdString(),
-                      ("stillmark capture: " + place.target() + QStringLiteral(": ") +
-                       place.refusal() + u'\n')
-                          .toStdString());
-            EXPECT_EQ(place.state().toStdString(), before.toStdString());
         }
-    }
+    });
 }
 
 } // namespace

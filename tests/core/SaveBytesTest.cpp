@@ -176,31 +176,19 @@ TEST(SaveBytes, ATargetThatIsNotARegularFileKeepsItsKind) {
 // written by an ordinary user (root may write any file in place), here in
 // the test's own process acting as that user.
 TEST(SaveBytes, NothingThatIsNotOursIsFollowedOrReplaced) {
-    const std::optional<LocalUser> writer = ordinaryUser();
-    const std::optional<LocalUser> other = otherUser();
-    if (!writer || !other)
-        GTEST_SKIP() << kNeedsLocalUsers;
-    for (const HostilePlace::Case which : HostilePlace::cases()) {
-        const HostilePlace place(which, *writer, *other);
-        SCOPED_TRACE(place.name().toStdString());
-        ASSERT_EQ(place.why().toStdString(), "");
-        const QString before = place.state();
-        const QString beforeButLanding = place.state(false);
+    throughHostilePlaces([](const HostilePlace &place, const LocalUser &writer) {
         ExportStatus failure;
         {
-            const ActingAs acting(*writer);
+            const ActingAs acting(writer);
             ASSERT_TRUE(acting.acting());
             failure = CaptureExport::saveBytes("png bytes", place.target());
         }
-        const std::string said = failure ? failure->description().toStdString() : "";
-        EXPECT_EQ(said, place.refusal().toStdString());
+        EXPECT_EQ(failure ? failure->description().toStdString() : "",
+                  place.refusal().toStdString());
         if (place.refusal().isEmpty()) {
             EXPECT_EQ(contents(place.landing()), QByteArray("png bytes"));
-            EXPECT_EQ(place.state(false).toStdString(), beforeButLanding.toStdString());
-        } else {
-            EXPECT_EQ(place.state().toStdString(), before.toStdString());
         }
-    }
+    });
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -133,4 +135,33 @@ QString HostilePlace::state(bool withLanding) const {
     }
     lines.sort();
     return lines.join(u'\n');
+}
+
+void throughHostilePlaces(
+    const std::function<void(const HostilePlace &place, const LocalUser &writer)> &write,
+    const QString &leaf) {
+    const std::optional<LocalUser> writer = ordinaryUser();
+    const std::optional<LocalUser> other = otherUser();
+    if (!writer || !other)
+        GTEST_SKIP() << kNeedsLocalUsers;
+    for (const HostilePlace::Case which : HostilePlace::cases()) {
+        const HostilePlace place(which, *writer, *other, leaf);
+        SCOPED_TRACE(place.name().toStdString());
+        ASSERT_EQ(place.why().toStdString(), "");
+        const QString before = place.state();
+        const QString beforeButLanding = place.state(false);
+        ASSERT_NO_FATAL_FAILURE(write(place, *writer));
+        if (place.refusal().isEmpty())
+            EXPECT_EQ(place.state(false).toStdString(), beforeButLanding.toStdString());
+        else
+            EXPECT_EQ(place.state().toStdString(), before.toStdString());
+    }
+}
+
+void expectVerbAnswer(const HostilePlace &place, int status, const QByteArray &err,
+                      const QString &line) {
+    const bool refused = !place.refusal().isEmpty();
+    EXPECT_EQ(status, refused ? 1 : 0);
+    EXPECT_EQ(QString::fromUtf8(err).toStdString(),
+              refused ? (line + u'\n').toStdString() : std::string());
 }

@@ -14,9 +14,12 @@
 
 #include "LocalUsers.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <functional>
 
 class HostilePlace {
 public:
@@ -59,3 +62,18 @@ private:
     QString m_refusal;
     QString m_why;
 };
+
+// Lays out each case in turn (with `leaf`) and hands it to `write`, which
+// writes there as `writer` and checks what it said and what landed; then
+// checks the rest: a refused write leaves every name as it was, one that
+// goes through changes only the landing's bytes. Skips the test where the
+// users cannot be made.
+void throughHostilePlaces(
+    const std::function<void(const HostilePlace &place, const LocalUser &writer)> &write,
+    const QString &leaf = QStringLiteral("shot.png"));
+
+// What a command-line verb must answer to `place`: status 0 and nothing on
+// its error output, or status 1 and the one line `line` (its text for the
+// place's refusal).
+void expectVerbAnswer(const HostilePlace &place, int status, const QByteArray &err,
+                      const QString &line);
