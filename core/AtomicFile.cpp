@@ -11,8 +11,13 @@
 // is, as any command-line tool does; renaming over it would put a file where
 // the device was and report a success that the device never gave. A folder or
 // a socket cannot take bytes at all and is refused.
+//
+// Whose links are followed, which folders take the file and which files may
+// be replaced are SafeTarget's rules, checked before anything is written.
 
 #include "AtomicFile.h"
+
+#include "SafeTarget.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +25,6 @@
 
 #include <cerrno>
 #include <optional>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,9 +34,7 @@ namespace AtomicFile {
 
 namespace {
 
-ExportFailure systemFailure(int error) {
-    return ExportFailure::system(QString::fromLocal8Bit(std::generic_category().message(error)));
-}
+using SafeTarget::systemFailure;
 
 enum class Target { replaceable, stream, refused };
 
@@ -52,24 +54,14 @@ Target classify(const QByteArray &target, ExportStatus &refusal) {
     return Target::stream;
 }
 
-// The file a chain of links ends at, so that the link stays a link.
-QString followLinks(const QString &filePath) {
-    QFileInfo info(filePath);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.filePath();
-}
-
 // A fresh name in the target's folder: the rename must not cross file systems.
-int createTemporary(const QString &target, QByteArray &name) {
-    const QString folder = QFileInfo(target).path();
+int createTemporary(int folder, QByteArray &name) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString candidate =
-            QStringLiteral("%1/.stillmark-%2.part")
-                .arg(folder)
-                .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        name = QFile::encodeName(candidate);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        name = QStringLiteral(".stillmark-%1.part")
+                   .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
+                   .toLatin1();
+        const int fd =
+            ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -92,11 +84,11 @@ int writeAll(int fd, const QByteArray &bytes) {
 }
 
 // Zero, or the error of the first step that failed.
-int fillAndClose(int fd, const QByteArray &target, const QByteArray &bytes) {
+int fillAndClose(int fd, int folder, const QByteArray &target, const QByteArray &bytes) {
     int error = 0;
     struct stat existing {};
-    if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-        ::fchmod(fd, existing.st_mode & 07777) != 0)
+    if (::fstatat(folder, target.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(existing.st_mode) && ::fchmod(fd, existing.st_mode & 07777) != 0)
         error = errno;
     if (!error)
         error = writeAll(fd, bytes);
@@ -128,12 +120,38 @@ std::optional<ExportStatus> writeInPlace(const QByteArray &target, const QByteAr
     return ExportStatus();
 }
 
-} // namespace
-
 // The folder is not synced after the rename: a crash before it reaches the
 // disk leaves the old file, which is whole, and a failure there could no
 // longer be undone.
+ExportStatus replace(const QString &resolved, const QByteArray &bytes) {
+    const QFileInfo info(resolved);
+    const ExportResult<SafeTarget::Folder> folder = SafeTarget::openFolder(info.path());
+    if (!folder)
+        return folder.failure();
+    const int at = folder.value().fd();
+    const QByteArray target = QFile::encodeName(info.fileName());
+    if (ExportStatus refusal = SafeTarget::mayReplace(folder.value(), target))
+        return refusal;
+    QByteArray temporary;
+    const int fd = createTemporary(at, temporary);
+    if (fd < 0)
+        return systemFailure(errno);
+    int error = fillAndClose(fd, at, target, bytes);
+    if (!error && ::renameat(at, temporary.constData(), at, target.constData()) != 0)
+        error = errno;
+    if (!error)
+        return std::nullopt;
+    ::unlinkat(at, temporary.constData(), 0);
+    return systemFailure(error);
+}
+
+} // namespace
+
 ExportStatus write(const QString &filePath, const QByteArray &bytes) {
+    // Every link on the way is judged, also one that leads to a device.
+    const ExportResult<QString> resolved = SafeTarget::followLinks(filePath);
+    if (!resolved)
+        return resolved.failure();
     // The kernel follows the links here: /dev/stdout leads to a pipe that
     // has no name of its own to resolve.
     const QByteArray named = QFile::encodeName(filePath);
@@ -148,19 +166,7 @@ ExportStatus write(const QString &filePath, const QByteArray &bytes) {
     case Target::replaceable:
         break;
     }
-    const QString resolved = followLinks(filePath);
-    const QByteArray target = QFile::encodeName(resolved);
-    QByteArray temporary;
-    const int fd = createTemporary(resolved, temporary);
-    if (fd < 0)
-        return systemFailure(errno);
-    int error = fillAndClose(fd, target, bytes);
-    if (!error && ::rename(temporary.constData(), target.constData()) != 0)
-        error = errno;
-    if (!error)
-        return std::nullopt;
-    ::unlink(temporary.constData());
-    return systemFailure(error);
+    return replace(resolved.value(), bytes);
 }
 
 } // namespace AtomicFile

@@ -14,7 +14,10 @@ namespace AtomicFile {
 // followed, and a replaced file keeps its permissions. An existing target
 // that is not a regular file is never replaced: a device or a pipe is written
 // into directly (a failure is the system's, as with any write), a folder or a
-// socket is refused with a description of its own.
+// socket is refused with a description of its own. Nothing that is not ours
+// is followed or replaced (see SafeTarget): another user's link in a shared
+// folder, a folder of another user, a file we could not write in place are
+// refused, each in one line.
 ExportStatus write(const QString &filePath, const QByteArray &bytes);
 
 } // namespace AtomicFile

@@ -3,7 +3,9 @@
 #include "CaptureExport.h"
 #include "CaptureFixture.h"
 #include "EditorState.h"
+#include "FileBytes.h"
 #include "FullDisk.h"
+#include "HostilePlace.h"
 #include "ToolbarView.h"
 #include "XClip.h"
 
@@ -271,6 +273,42 @@ TEST_F(CaptureFinishingTest, AFullDiskShowsTheSystemsErrorAndLeavesNoFile) {
                   "");
         EXPECT_EQ(XClip::read("UTF8_STRING"), QByteArray("antes"));
     }
+}
+
+// The save panel's choice where someone else has been first: a refusal is
+// the alert of any failed save, with the capture back as it was; the user's
+// own link takes the PNG at its end. Saved as an ordinary user (root may
+// write any file in place): this process acts as that user for the finish.
+TEST_F(CaptureFinishingTest, ASavePanelChoiceThatIsNotOursIsRefusedAndKeepsTheCapture) {
+    const QRect area(100, 100, 60, 40);
+    throughHostilePlaces([&](const HostilePlace &place, const LocalUser &writer) {
+        if (!controller->isOpen()) {
+            ASSERT_NO_FATAL_FAILURE(openAndSelect(ExportDestination::file, area));
+        }
+        dialogs.alerts.clear();
+        messages.clear();
+        dialogs.answerSave = [&] {
+            return std::optional<QString>(place.target());
+        };
+        {
+            const ActingAs acting(writer);
+            ASSERT_TRUE(acting.acting());
+            controller->editor()->finish(ExportDestination::file);
+        }
+        if (place.refusal().isEmpty()) {
+            EXPECT_TRUE(dialogs.alerts.isEmpty());
+            EXPECT_EQ(messages, QStringList{QStringLiteral("PNG salvo em shot.png")});
+            EXPECT_FALSE(controller->isOpen());
+            EXPECT_EQ(QImage::fromData(contents(place.landing())).size(), area.size() * ratio());
+            return;
+        }
+        EXPECT_EQ(dialogs.alerts.join(QStringLiteral("; ")).toStdString(),
+                  ("Não foi possível finalizar | " + place.refusal()).toStdString());
+        ASSERT_TRUE(controller->isOpen())
+            << "delivered: " << messages.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(messages.isEmpty());
+        expectCaptureBack(area, 0);
+    });
 }
 
 } // namespace

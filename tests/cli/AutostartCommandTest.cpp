@@ -3,6 +3,7 @@
 // a session would read it, and the places where writing it fails.
 #include "FileBytes.h"
 #include "FullDisk.h"
+#include "HostilePlace.h"
 #include "RunStillmark.h"
 
 #include <QDir>
@@ -357,6 +358,30 @@ TEST_F(AutostartCommandTest, AFullDiskKeepsTheOldEntry) {
         << on.err.toStdString();
     EXPECT_EQ(contents(onDisk), old);
     EXPECT_EQ(names(QFileInfo(onDisk).path()), QStringList{QStringLiteral("stillmark.desktop")});
+}
+
+// Turned on by an ordinary user where someone else has been first: in an
+// autostart folder open to everyone and sticky (as /tmp), another user's
+// link is refused and the user's own is followed; the user's own entry
+// read-only, or root's, is refused as cp refuses it; so is an autostart
+// folder of another user's. One line, status 1 and nothing changed.
+TEST_F(AutostartCommandTest, NothingThatIsNotOursIsFollowedOrReplaced) {
+    const auto turnOn = [](const HostilePlace &place, const LocalUser &writer) {
+        QProcessEnvironment environment = withoutDisplay();
+        environment.insert(QStringLiteral("HOME"), place.place());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), place.place());
+        const QStringList command = asUser(writer, QStringLiteral(STILLMARK_BINARY),
+                                           {QStringLiteral("autostart"), QStringLiteral("on")});
+        const Outcome on =
+            runProgram(command.first(), command.mid(1), environment, {}, place.place());
+        expectVerbAnswer(place, on.status, on.err,
+                         QStringLiteral("stillmark autostart: não foi possível gravar “") +
+                             place.target() + QStringLiteral("”: ") + place.refusal());
+        if (place.refusal().isEmpty()) {
+            EXPECT_TRUE(contents(place.landing()).startsWith("[Desktop Entry]\n"));
+        }
+    };
+    throughHostilePlaces(turnOn, QStringLiteral("autostart/stillmark.desktop"));
 }
 
 TEST_F(AutostartCommandTest, BadArgumentsGetTheUsageAndHelpIsAnAnswer) {

@@ -1,5 +1,7 @@
+#include "FileBytes.h"
 #include "FileKinds.h"
 #include "FullDisk.h"
+#include "HostilePlace.h"
 #include "MarksFile.h"
 #include "RunStillmark.h"
 
@@ -286,6 +288,27 @@ TEST_F(RenderCommandTest, AnOutputThatIsNotARegularFileKeepsItsKind) {
     }
     if (!unavailable.isEmpty())
         GTEST_SKIP() << "not tried: " << unavailable.join(QStringLiteral(", ")).toStdString();
+}
+
+// Where another user has been first, the output is refused in one line and
+// everything is left as it was, or, through our own link, the PNG lands at
+// the link's end. Run by an ordinary user: root may write any file in place.
+TEST_F(RenderCommandTest, NothingThatIsNotOursIsFollowedOrReplaced) {
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner | QFile::ReadOther |
+                                                      QFile::ExeOther));
+    throughHostilePlaces([&](const HostilePlace &place, const LocalUser &writer) {
+        const QStringList command =
+            asUser(writer, QStringLiteral(STILLMARK_BINARY),
+                   {QStringLiteral("render"), image, QStringLiteral("--annotations"), marks,
+                    QStringLiteral("--output"), place.target()});
+        const Outcome run = runProgram(command.first(), command.mid(1), withoutDisplay());
+        expectVerbAnswer(place, run.status, run.err,
+                         "stillmark render: " + place.target() + ": " + place.refusal());
+        if (place.refusal().isEmpty()) {
+            EXPECT_EQ(QImage::fromData(contents(place.landing())).size(), QSize(200, 100));
+        }
+    });
 }
 
 // An input with no end, or too big to be a capture, stops at its limit in one

@@ -1,7 +1,11 @@
 // The screens taken for a script: the real binary on the real display,
 // whose root window is painted one colour, its PNG read back.
+#include "FileBytes.h"
+#include "HostilePlace.h"
 #include "RunStillmark.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -101,6 +105,41 @@ TEST_F(ShotCommandTest, FailuresSayWhyInOneLine) {
         EXPECT_TRUE(done.out.isEmpty());
     }
     EXPECT_FALSE(QFile::exists(output));
+}
+
+// The same refusals as for render, taken from the display by an ordinary
+// user, who gets a copy of the display's key and a runtime folder of its own.
+TEST_F(ShotCommandTest, NothingThatIsNotOursIsFollowedOrReplaced) {
+    const std::optional<LocalUser> user = ordinaryUser();
+    if (!user)
+        GTEST_SKIP() << kNeedsLocalUsers;
+    const QString key = dir.filePath(QStringLiteral("Xauthority"));
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("XAUTHORITY"), key));
+    ASSERT_TRUE(QDir().mkdir(runtime));
+    ASSERT_TRUE(
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(giveTo(key, *user) && giveTo(runtime, *user));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner | QFile::ExeOther));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XAUTHORITY"), key);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    QRect desktop;
+    for (const QScreen *screen : QGuiApplication::screens())
+        desktop |= screen->geometry();
+
+    throughHostilePlaces([&](const HostilePlace &place, const LocalUser &writer) {
+        const QStringList command = asUser(writer, QStringLiteral(STILLMARK_BINARY),
+                                           {QStringLiteral("capture"), QStringLiteral("--full"),
+                                            QStringLiteral("--output"), place.target()});
+        const Outcome done = runProgram(command.first(), command.mid(1), environment);
+        expectVerbAnswer(place, done.status, done.err,
+                         "stillmark capture: " + place.target() + ": " + place.refusal());
+        if (place.refusal().isEmpty()) {
+            EXPECT_EQ(QImage::fromData(contents(place.landing())).size(), desktop.size());
+        }
+    });
 }
 
 } // namespace

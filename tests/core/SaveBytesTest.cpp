@@ -1,10 +1,11 @@
 // Writing a capture's bytes where the file system says no: on a disk that is
 // full or fills up half-way, onto a folder, through a link, onto a device, a
-// pipe or a socket.
+// pipe or a socket, or where another user has been first.
 #include "CaptureExport.h"
 #include "FileBytes.h"
 #include "FileKinds.h"
 #include "FullDisk.h"
+#include "HostilePlace.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,6 +170,25 @@ TEST(SaveBytes, ATargetThatIsNotARegularFileKeepsItsKind) {
     }
     if (!unavailable.isEmpty())
         GTEST_SKIP() << "not tried: " << unavailable.join(QStringLiteral(", ")).toStdString();
+}
+
+// Nothing someone else planted or owns is followed or replaced: each case
+// written by an ordinary user (root may write any file in place), here in
+// the test's own process acting as that user.
+TEST(SaveBytes, NothingThatIsNotOursIsFollowedOrReplaced) {
+    throughHostilePlaces([](const HostilePlace &place, const LocalUser &writer) {
+        ExportStatus failure;
+        {
+            const ActingAs acting(writer);
+            ASSERT_TRUE(acting.acting());
+            failure = CaptureExport::saveBytes("png bytes", place.target());
+        }
+        EXPECT_EQ(failure ? failure->description().toStdString() : "",
+                  place.refusal().toStdString());
+        if (place.refusal().isEmpty()) {
+            EXPECT_EQ(contents(place.landing()), QByteArray("png bytes"));
+        }
+    });
 }
 
 } // namespace

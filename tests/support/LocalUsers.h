@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -33,3 +34,31 @@ QStringList asUser(const LocalUser &user, const QString &program, const QStringL
 
 // Hands `path` (not following a link) to `user`; false on failure.
 bool giveTo(const QString &path, const LocalUser &user);
+
+// This process acting as `user` for the life of the object: its effective
+// user and group, with no supplementary groups, so that the files it opens,
+// makes and replaces are judged as that user's would be; then root again.
+// For code that runs inside the test (a window's save, say) where a second
+// process cannot stand in. The switch holds for every thread.
+class ActingAs {
+public:
+    explicit ActingAs(const LocalUser &user);
+    ~ActingAs();
+    ActingAs(const ActingAs &) = delete;
+    ActingAs &operator=(const ActingAs &) = delete;
+
+    // Whether the switch was made.
+    bool acting() const { return m_acting; }
+
+private:
+    void restore();
+
+    uid_t m_uid;
+    gid_t m_gid;
+    std::vector<gid_t> m_groups;
+    bool m_acting = false;
+};
+
+// Why a test that needs the users above skips without them.
+inline const char *kNeedsLocalUsers =
+    "needs root, to make the second users and act as them (an ordinary account cannot)";
