@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <optional>
 
 #include <ostream>
@@ -49,6 +50,7 @@ class CaptureCommandTest : public ::testing::Test {
 public:
     QTemporaryDir home;
     QString runtime = home.path(); // its XDG_RUNTIME_DIR, where the servers are told apart
+    QString binary = QStringLiteral(STILLMARK_BINARY);
     QProcess process;
     QProcess reader; // cat, reading the command's output through a pipe as x=$(…) does
     std::optional<pid_t> server;
@@ -63,10 +65,9 @@ public:
         process.setProcessEnvironment(environment);
         const QStringList words = QStringList{QStringLiteral("capture")} + arguments;
         if (shell.isEmpty())
-            process.start(QStringLiteral(STILLMARK_BINARY), words);
+            process.start(binary, words);
         else
-            process.start(QStringLiteral("sh"),
-                          {QStringLiteral("-c"), shell, QStringLiteral(STILLMARK_BINARY)});
+            process.start(QStringLiteral("sh"), {QStringLiteral("-c"), shell, binary});
         ASSERT_TRUE(process.waitForStarted());
     }
 
@@ -202,6 +203,36 @@ TEST_F(CaptureCommandTest, TheServerHoldsNoneOfTheCallersDescriptors) {
     server = ProcFs::servingProcess(runtime);
     ASSERT_TRUE(server) << "nothing serves the clipboard";
     EXPECT_TRUE(finishes(reader, 5000)) << "the server holds the caller's pipe open";
+}
+
+// An upgrade may put another file at the binary's path while the command
+// runs: the server is the program that was running, under its name.
+TEST_F(CaptureCommandTest, TheServerIsTheRunningProgramThoughItsFileWasReplaced) {
+    binary = home.filePath(QStringLiteral("stillmark"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STILLMARK_BINARY), binary));
+    ASSERT_NO_FATAL_FAILURE(setDestination("clipboard", home.filePath(QStringLiteral("capturas"))));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(waitForOverlay());
+    // Replaced as a package manager does: a new file renamed over the old one.
+    const QString marker = home.filePath(QStringLiteral("ran"));
+    const QString replacement = binary + QStringLiteral(".new");
+    {
+        QFile script(replacement);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ntouch '" + marker.toLocal8Bit() + "'\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(replacement, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(binary).constData()),
+        0);
+    ASSERT_NO_FATAL_FAILURE(deliver());
+    server = ProcFs::servingProcess(runtime);
+    ASSERT_TRUE(server) << "nothing serves the clipboard";
+    EXPECT_FALSE(QFile::exists(marker)) << "the file now at the path ran";
+    EXPECT_EQ(QImage::fromData(XClip::read("image/png"), "PNG").size(), QSize(200, 150));
+    QFile name(QStringLiteral("/proc/%1/comm").arg(*server));
+    ASSERT_TRUE(name.open(QIODevice::ReadOnly));
+    EXPECT_EQ(name.readAll().trimmed().toStdString(), "stillmark");
 }
 
 // Where the runtime folder has no room, the handover needs none: the

@@ -160,7 +160,12 @@ INSTANTIATE_TEST_SUITE_P(
                       QStringList{QStringLiteral("--png"), QStringLiteral("PATH")},
                       QStringList{QStringLiteral("--text"), QStringLiteral("PATH"),
                                   QStringLiteral("--owner"), QStringLiteral("1")},
-                      QStringList{QStringLiteral("PATH")}));
+                      QStringList{QStringLiteral("PATH")}),
+    [](const ::testing::TestParamInfo<QStringList> &info) {
+        QString name = info.param.join(QLatin1Char('_'));
+        name.remove(QLatin1Char('-'));
+        return name.toStdString();
+    });
 
 // The TIFF of a 5K screen is 44 MB: made for the reader that asks, it goes
 // back to the system once sent, and the server rests at what it held before.
