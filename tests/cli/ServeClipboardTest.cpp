@@ -193,11 +193,12 @@ TEST_F(ServeClipboardTest, TheTiffMadeForOneReaderIsLetGo) {
     ASSERT_GT(tiff.size(), 40 * 1024 * 1024);
     EXPECT_EQ(QImage::fromData(tiff, "TIFF").size(), screen.size());
 
+    constexpr qint64 kSlackKiB = 16 * 1024; // the TIFF alone is 44 MB
     qint64 after = -1;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             after = ProcFs::residentKiB(pid);
-            return after >= 0 && after < resting + 16 * 1024;
+            return after >= 0 && after < resting + kSlackKiB;
         },
         10000))
         << "resident " << resting << " KiB before the TIFF, " << after << " KiB after";
