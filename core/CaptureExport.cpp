@@ -109,7 +109,10 @@ ExportStatus copyImage(const QImage &image, const QByteArray &png, QClipboard *c
         return ExportError::clipboard;
     if (image.isNull() || png.isEmpty())
         return ExportError::render;
-    clipboard->clear();
+    // Set over whatever is there, never cleared first: a clearing leaves the
+    // owner before us believing it still owns the clipboard (Qt's xcb back
+    // end takes it for its own), and a clipboard server of ours would then
+    // serve on until the session ends.
     // Only the PNG stays: the image of a whole 5K screen is 56 MiB, which the
     // copy in the tray would hold until the clipboard changes hands.
     auto *data = new ClipboardImage(png);
@@ -126,8 +129,7 @@ ExportStatus copyText(const QString &text, QClipboard *clipboard) {
         clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return ExportError::clipboard;
-    clipboard->clear();
-    auto *data = new QMimeData;
+    auto *data = new QMimeData; // set over, not cleared first, as above
     data->setText(text);
     clipboard->setMimeData(data);
     if (clipboard->mimeData() != data)

@@ -36,14 +36,15 @@ QVariant ClipboardImage::retrieveData(const QString &mimeType, QMetaType) const 
     if (mimeType == pngType())
         return m_png;
     if (mimeType == tiffType() && tiffAvailable()) {
-        if (m_tiff.isEmpty()) {
-            QBuffer buffer(&m_tiff);
-            buffer.open(QIODevice::WriteOnly);
-            QImageWriter writer(&buffer, "tiff");
-            if (!writer.write(QImage::fromData(m_png, "PNG")))
-                m_tiff.clear();
-        }
-        return m_tiff;
+        // Made anew for each reader and kept by none: the TIFF is gone once sent.
+        QByteArray tiff;
+        QBuffer buffer(&tiff);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "tiff");
+        if (!writer.write(QImage::fromData(m_png, "PNG")))
+            return {};
+        buffer.close();
+        return tiff;
     }
     return {};
 }

@@ -6,8 +6,9 @@
 // Clipboard content for a finished capture: PNG first, then TIFF. On X11 the
 // clipboard is served by its owner on request, and the TIFF of a full screen
 // is tens of megabytes, so it is encoded only when a reader asks for it, from
-// the PNG: holding the image itself would keep a screen's worth of memory for
-// as long as the clipboard is ours.
+// the PNG, and handed over without a copy kept: holding the image or its
+// TIFF would keep a screen's worth of memory for as long as the clipboard is
+// ours, and few readers ask twice.
 class ClipboardImage : public QMimeData {
     Q_OBJECT
 
@@ -25,5 +26,4 @@ protected:
 
 private:
     QByteArray m_png;
-    mutable QByteArray m_tiff;
 };

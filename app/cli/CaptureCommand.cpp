@@ -6,7 +6,9 @@
 // ends once that one has taken the clipboard, never leaving it empty in
 // between. Where no handover is possible, or it does not take over in time,
 // this process stays, without windows, until someone else takes the
-// clipboard, as before.
+// clipboard, as before, and says so in one line. Whether the clipboard is
+// still ours is asked of the window system (Platform::ownsClipboard): a
+// program that clears it before copying leaves Qt believing it is.
 
 #include "CaptureCommand.h"
 
@@ -112,30 +114,38 @@ int run(const QStringList &arguments, FILE *out, FILE *err) {
     QTimer handoverTimeout;
     handoverTimeout.setSingleShot(true);
     handoverTimeout.setInterval(kHandoverTimeout);
-    // No taker: the private file goes, and this process serves on.
-    QObject::connect(&handoverTimeout, &QTimer::timeout, [&handover] { handover.reset(); });
+    const auto servesOn = [err] {
+        Terminal::say(err, QStringLiteral("stillmark capture: ninguém assumiu a área de "
+                                          "transferência; fico até outro programa ocupá-la"));
+    };
+    // No taker: this process serves on.
+    QObject::connect(&handoverTimeout, &QTimer::timeout, [&handover, servesOn] {
+        handover.reset();
+        servesOn();
+    });
     QObject::connect(&controller, &CaptureController::ended, [&] {
         if (!opened) {
             QCoreApplication::exit(kFailed); // the alert has told the user why
             return;
         }
-        if (!clipboard->ownsClipboard()) {
+        if (!Platform::ownsClipboard()) {
             QCoreApplication::exit(0);
             return;
         }
         // This process ends below, once it has seen the clipboard taken.
         handover = Platform::clipboardHandover();
-        if (handover && handover->start(held(*clipboard->mimeData())))
+        if (handover && handover->start(held(*clipboard->mimeData()))) {
             handoverTimeout.start();
-        else
+        } else {
             handover.reset();
+            servesOn();
+        }
     });
-    QObject::connect(clipboard, &QClipboard::changed,
-                     [&controller, clipboard](QClipboard::Mode mode) {
-                         if (mode == QClipboard::Clipboard && !controller.isOpen() &&
-                             !controller.busy() && !clipboard->ownsClipboard())
-                             QCoreApplication::exit(0);
-                     });
+    QObject::connect(clipboard, &QClipboard::changed, [&controller](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard && !controller.isOpen() && !controller.busy() &&
+            !Platform::ownsClipboard())
+            QCoreApplication::exit(0);
+    });
 
     controller.capture();
     if (permissionMissing) {

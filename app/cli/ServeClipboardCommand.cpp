@@ -1,22 +1,21 @@
 #include "ServeClipboardCommand.h"
 
 #include "ClipboardHandover.h"
+#include "Memory.h"
 #include "Platform.h"
 
 #include <QGuiApplication>
 
 namespace ServeClipboardCommand {
 
-void leaveSession() {
-    ClipboardHandover::leaveSession();
-}
-
 int run(const QStringList &arguments) {
     return ClipboardHandover::serve(arguments);
 }
 
 int start(const QStringList &arguments, int, char **argv) {
-    leaveSession();
+    ClipboardHandover::settle(argv[0]);
+    // It may serve for hours: a TIFF made for one reader goes back to the system once sent.
+    Memory::tuneAllocator();
     if (Platform::prepareSession())
         return 1;
     int qtArgc = 1;

@@ -64,6 +64,9 @@ struct Backend {
     // only while `previousOwner` still holds it where the window system can
     // tell; none where Qt's own clipboard does it.
     bool (*takeClipboard)(QMimeData *data, std::optional<quint32> previousOwner) = nullptr;
+    // Whether a window of this process owns the clipboard, asked of the
+    // window system; none where Qt's own answer holds.
+    bool (*ownsClipboard)() = nullptr;
     // The points at the top of `screen` that nothing of ours may cover (a
     // camera housing cut into the display); none where no display has one.
     int (*topInset)(const QScreen &screen) = nullptr;

@@ -19,6 +19,7 @@ const Platform::Backend backend = {
     .noticeWindowFlags = Qt::X11BypassWindowManagerHint,
     .clipboardHandover = clipboardHandover,
     .takeClipboard = takeClipboard,
+    .ownsClipboard = ownsClipboard,
 };
 
 } // namespace X11Platform

@@ -23,6 +23,8 @@ std::unique_ptr<ClipboardHandover> clipboardHandover();
 // Takes the clipboard with `data` only while `previousOwner` (a window)
 // still holds it, when one is named.
 bool takeClipboard(QMimeData *data, std::optional<quint32> previousOwner);
+// Whether the clipboard's owner is a window of this process's connection.
+bool ownsClipboard();
 
 extern const Platform::Backend backend;
 } // namespace X11Platform

@@ -6,8 +6,6 @@
 
 #include <memory>
 
-class QTemporaryDir;
-
 // On Linux desktops the clipboard is served by the program that owns it: a
 // command that ended right after copying would take the copy with it. A
 // handover gives what this process has on the clipboard to a process of its
@@ -17,10 +15,11 @@ class QTemporaryDir;
 // under the hidden verb below; on Wayland, where only a client with a
 // focused window may take the clipboard through Qt, wl-copy.
 //
-// Nothing passes through a shell: the data goes through a private file
-// (0600 in a fresh 0700 folder) that lives as long as this object, and the
-// new process has /dev/null for its standard output and error, so a caller
-// that reads ours through a pipe sees it end when we do.
+// Nothing passes through a shell or a folder: the data is the new process's
+// standard input, a descriptor of its own that no path names (a folder may
+// be read-only or full, and a path could be swapped). It gets /dev/null for
+// its output and errors and none of our other descriptors, so a caller that
+// reads ours through any pipe sees it end when we do.
 class ClipboardHandover {
 public:
     // What this process has on the clipboard: an image as its PNG, or text.
@@ -40,29 +39,38 @@ public:
     // clipboard until it sees another owner.
     virtual bool start(const Content &content) = 0;
 
-    // The hidden verb of the serving copy of this binary:
-    //   stillmark serve-clipboard --png|--text FILE [--owner WINDOW]
+    // The hidden verb of the serving copy of this binary, its content on
+    // standard input:
+    //   stillmark serve-clipboard --png|--text [--owner WINDOW]
     static constexpr char kServeVerb[] = "serve-clipboard";
     static QString kindOption(Content::Kind kind);
 
     // For the serving process, before anything else: a session of its own,
-    // so that the hang-up of the terminal that ran the command does not end it.
-    static void leaveSession();
+    // so that the hang-up of the terminal that ran the command does not end
+    // it, and the name of `program` (its argv[0]) where ps and pgrep look,
+    // which would otherwise show the link it was started through.
+    static void settle(const char *program);
     // The serving process, with the verb's arguments and a QGuiApplication:
-    // reads and removes FILE (a PNG, or text in UTF-8), takes the clipboard
-    // with it, only from WINDOW when named, and serves it; 0 once another
-    // program has taken the clipboard, 1 when the file or the clipboard
-    // could not be had, 2 for arguments it does not know.
+    // reads its standard input to the end (a PNG, or text in UTF-8), takes
+    // the clipboard with it, only from WINDOW when named, and serves it; 0
+    // once the clipboard is no longer its own, whoever took or cleared it, 1
+    // when there was no content or the clipboard could not be had, 2 for
+    // arguments it does not know.
     static int serve(const QStringList &arguments);
 
 protected:
-    // `bytes` in a fresh private file; its path, empty when it cannot be written.
-    QString privateFile(const QByteArray &bytes);
-    // Starts `program` in a session of its own, standard input from `input`
-    // (/dev/null when empty), its output and errors to /dev/null.
-    static bool startDetached(const QString &program, const QStringList &arguments,
-                              const QString &input = {});
+    // The binary this process runs, even when another file has since taken
+    // its path (an upgrade): the serving copy must be the same program.
+    static QString runningBinary();
+    // Starts `program` in a session of its own, under the name `name` (its
+    // argv[0]), with `input` as its standard input, /dev/null for its output
+    // and errors, / as its folder and no other descriptor of ours. False
+    // when it could not be started.
+    static bool startDetached(const QString &program, const QString &name,
+                              const QStringList &arguments, const QByteArray &input);
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
+    // For the serving process: all of its standard input, which is then let
+    // go (/dev/null in its place), so that no second copy of the content stays.
+    static QByteArray takeStandardInput();
 };

@@ -18,13 +18,10 @@ public:
     explicit WaylandClipboardHandover(QString wlCopy) : m_wlCopy(std::move(wlCopy)) {}
 
     bool start(const Content &content) override {
-        const QString file = privateFile(content.bytes);
-        if (file.isEmpty())
-            return false;
         const QString type = content.kind == Content::Kind::png
                                  ? QStringLiteral("image/png")
                                  : QStringLiteral("text/plain;charset=utf-8");
-        return startDetached(m_wlCopy, {QStringLiteral("--type"), type}, file);
+        return startDetached(m_wlCopy, m_wlCopy, {QStringLiteral("--type"), type}, content.bytes);
     }
 
 private:

@@ -1,7 +1,9 @@
 // The clipboard goes to a detached copy of this binary. It takes the
 // selection only while our window still owns it, checked and taken under a
 // server grab: had another program copied something in the meantime, the
-// older capture must not come back over it.
+// older capture must not come back over it. Whether it still owns the
+// selection later is asked of the server, not of Qt: a client that clears
+// the clipboard before it copies leaves Qt believing it owns it still.
 
 #include "Backends.h"
 #include "ClipboardHandover.h"
@@ -53,12 +55,10 @@ public:
         const xcb_window_t ours = selection == kNoAtom ? kNoWindow : owner(x, selection);
         if (ours == kNoWindow)
             return false;
-        const QString file = privateFile(content.bytes);
-        if (file.isEmpty())
-            return false;
-        return startDetached(QCoreApplication::applicationFilePath(),
-                             {QString::fromLatin1(kServeVerb), kindOption(content.kind), file,
-                              QStringLiteral("--owner"), QString::number(ours)});
+        return startDetached(runningBinary(), QCoreApplication::applicationFilePath(),
+                             {QString::fromLatin1(kServeVerb), kindOption(content.kind),
+                              QStringLiteral("--owner"), QString::number(ours)},
+                             content.bytes);
     }
 };
 
@@ -86,4 +86,15 @@ bool X11Platform::takeClipboard(QMimeData *data, std::optional<quint32> previous
     xcb_ungrab_server(x);
     xcb_flush(x);
     return stillTheirs && clipboard->ownsClipboard();
+}
+
+bool X11Platform::ownsClipboard() {
+    xcb_connection_t *x = connection();
+    const xcb_atom_t selection = x ? clipboardAtom(x) : kNoAtom;
+    if (selection == kNoAtom)
+        return false;
+    // Every window this connection makes has an id in the range the server gave it.
+    const xcb_setup_t *setup = xcb_get_setup(x);
+    const xcb_window_t window = owner(x, selection);
+    return window != kNoWindow && (window & ~setup->resource_id_mask) == setup->resource_id_base;
 }

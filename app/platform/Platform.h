@@ -74,6 +74,10 @@ std::unique_ptr<ClipboardHandover> clipboardHandover();
 // clipboard owns it from here), on X11 only while the window
 // `previousOwner` still holds it, when one is named. Whether it did.
 bool takeClipboard(QMimeData *data, std::optional<quint32> previousOwner);
+// Whether a window of this process owns the clipboard, as the window system
+// has it: when another client clears the clipboard, Qt's xcb back end takes
+// that for its own clearing and goes on believing it owns it.
+bool ownsClipboard();
 
 // Asks for Ctrl+Shift+1; `pressed` runs for each press, `settled` once for
 // an answer that was still pending.

@@ -108,6 +108,13 @@ bool takeClipboard(QMimeData *data, std::optional<quint32> previousOwner) {
     return clipboard->ownsClipboard();
 }
 
+bool ownsClipboard() {
+    const Backend &chosen = backend();
+    if (chosen.ownsClipboard)
+        return chosen.ownsClipboard();
+    return QGuiApplication::clipboard()->ownsClipboard();
+}
+
 GlobalShortcut::Grabbed grabHotKey(GlobalShortcut::Pressed pressed,
                                    const GlobalShortcut::Settled &settled) {
     return backend().grabHotKey(std::move(pressed), settled);

@@ -1,6 +1,7 @@
 // The one-shot command as a user's desktop shortcut or a script runs it: the
 // real binary on the real display, driven by xdotool, its clipboard read by
 // xclip.
+#include "FullDisk.h"
 #include "ProcFs.h"
 #include "XClip.h"
 #include "XDo.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <optional>
 
 #include <ostream>
@@ -47,30 +49,44 @@ bool running(pid_t pid) {
 class CaptureCommandTest : public ::testing::Test {
 public:
     QTemporaryDir home;
+    QString runtime = home.path(); // its XDG_RUNTIME_DIR, where the servers are told apart
+    QString binary = QStringLiteral(STILLMARK_BINARY);
     QProcess process;
     QProcess reader; // cat, reading the command's output through a pipe as x=$(…) does
     std::optional<pid_t> server;
 
-    // Its own settings and no tray copy to hand the capture to. Its runtime
-    // folder holds the file it hands the clipboard over with.
-    void start(const QStringList &arguments = {}) {
+    // Its own settings and no tray copy to hand the capture to. With a
+    // `shell` command line, `sh -c` runs that with the binary as $0.
+    void start(const QStringList &arguments = {}, const QString &shell = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                            home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(STILLMARK_BINARY),
-                      QStringList{QStringLiteral("capture")} + arguments);
+        const QStringList words = QStringList{QStringLiteral("capture")} + arguments;
+        if (shell.isEmpty())
+            process.start(binary, words);
+        else
+            process.start(QStringLiteral("sh"), {QStringLiteral("-c"), shell, binary});
         ASSERT_TRUE(process.waitForStarted());
     }
 
     // The output and the errors into one pipe that `reader` reads.
-    void startPiped() {
+    void startPiped(const QString &shell = {}) {
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setStandardOutputProcess(&reader);
         reader.start(QStringLiteral("cat"), QStringList());
         ASSERT_TRUE(reader.waitForStarted());
-        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(start({}, shell));
+    }
+
+    // An area of the second monitor, copied with Enter, and the command's end.
+    void deliver() {
+        ASSERT_NO_FATAL_FAILURE(waitForOverlay());
+        ASSERT_TRUE(XDo::steps(QStringLiteral("mousemove 2100 100|mousedown 1|mousemove 2200 "
+                                              "200|mousemove 2300 250|mouseup 1|key Return")));
+        ASSERT_TRUE(finishes(15000)) << "still running after the delivery";
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     }
 
     void setDestination(const char *destination, const QString &folder) {
@@ -112,10 +128,10 @@ public:
                 started->waitForFinished();
             }
         }
-        if (!server)
-            server = ProcFs::servingProcess(home.path());
         if (server && running(*server))
             ::kill(*server, SIGTERM);
+        for (const pid_t left : ProcFs::servingProcesses(runtime))
+            ::kill(left, SIGTERM);
     }
 };
 
@@ -139,20 +155,103 @@ TEST_F(CaptureCommandTest, EscapeEndsWithSuccess) {
 // must not bring the older capture back over it.
 TEST_F(CaptureCommandTest, ALateServerLeavesANewerCopyAlone) {
     XClip::write("mais novo");
-    const QString file = home.filePath(QStringLiteral("clipboard"));
-    {
-        QFile text(file);
-        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-        text.write("/capturas/antiga.png");
-    }
     QProcess late;
     late.start(QStringLiteral(STILLMARK_BINARY),
-               {QStringLiteral("serve-clipboard"), QStringLiteral("--text"), file,
+               {QStringLiteral("serve-clipboard"), QStringLiteral("--text"),
                 QStringLiteral("--owner"), QStringLiteral("1")}); // a window that never owned it
+    ASSERT_TRUE(late.waitForStarted());
+    late.write("/capturas/antiga.png");
+    late.closeWriteChannel();
     ASSERT_TRUE(finishes(late, 10000));
     EXPECT_EQ(late.exitCode(), 1);
     EXPECT_EQ(XClip::read("UTF8_STRING"), QByteArray("mais novo"));
-    EXPECT_FALSE(QFile::exists(file)) << "the capture's data was left behind";
+}
+
+// Each delivery's server ends once the next delivery has the clipboard, and
+// the last one once another program takes it: none is left serving nothing.
+TEST_F(CaptureCommandTest, ThirtyDeliveriesLeaveOneServerThenNone) {
+    ASSERT_NO_FATAL_FAILURE(setDestination("clipboard", home.filePath(QStringLiteral("capturas"))));
+    std::optional<pid_t> previous;
+    for (int delivery = 1; delivery <= 30; ++delivery) {
+        SCOPED_TRACE(delivery);
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(deliver());
+        QList<pid_t> serving;
+        const bool one = QTest::qWaitFor(
+            [&] {
+                serving = ProcFs::servingProcesses(runtime);
+                return serving.size() == 1 && serving.first() != previous;
+            },
+            10000);
+        ASSERT_TRUE(one) << serving.size() << " processes serve the clipboard";
+        previous = serving.first();
+        ASSERT_EQ(QImage::fromData(XClip::read("image/png"), "PNG").size(), QSize(200, 150));
+    }
+    XClip::write("outro programa");
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return ProcFs::servingProcesses(runtime).isEmpty(); }, 10000))
+        << "a server outlived its clipboard";
+}
+
+// A descriptor the caller passes on beyond the standard three, as
+// `( stillmark capture 7>&1 >/dev/null ) | cat` does, goes with the command:
+// the server that stays holds none of them.
+TEST_F(CaptureCommandTest, TheServerHoldsNoneOfTheCallersDescriptors) {
+    ASSERT_NO_FATAL_FAILURE(setDestination("clipboard", home.filePath(QStringLiteral("capturas"))));
+    ASSERT_NO_FATAL_FAILURE(startPiped(QStringLiteral("exec \"$0\" capture 7>&1 >/dev/null")));
+    ASSERT_NO_FATAL_FAILURE(deliver());
+    server = ProcFs::servingProcess(runtime);
+    ASSERT_TRUE(server) << "nothing serves the clipboard";
+    EXPECT_TRUE(finishes(reader, 5000)) << "the server holds the caller's pipe open";
+}
+
+// An upgrade may put another file at the binary's path while the command
+// runs: the server is the program that was running, under its name.
+TEST_F(CaptureCommandTest, TheServerIsTheRunningProgramThoughItsFileWasReplaced) {
+    binary = home.filePath(QStringLiteral("stillmark"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(STILLMARK_BINARY), binary));
+    ASSERT_NO_FATAL_FAILURE(setDestination("clipboard", home.filePath(QStringLiteral("capturas"))));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(waitForOverlay());
+    // Replaced as a package manager does: a new file renamed over the old one.
+    const QString marker = home.filePath(QStringLiteral("ran"));
+    const QString replacement = binary + QStringLiteral(".new");
+    {
+        QFile script(replacement);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ntouch '" + marker.toLocal8Bit() + "'\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(replacement, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(binary).constData()),
+        0);
+    ASSERT_NO_FATAL_FAILURE(deliver());
+    server = ProcFs::servingProcess(runtime);
+    ASSERT_TRUE(server) << "nothing serves the clipboard";
+    EXPECT_FALSE(QFile::exists(marker)) << "the file now at the path ran";
+    EXPECT_EQ(QImage::fromData(XClip::read("image/png"), "PNG").size(), QSize(200, 150));
+    QFile name(QStringLiteral("/proc/%1/comm").arg(*server));
+    ASSERT_TRUE(name.open(QIODevice::ReadOnly));
+    EXPECT_EQ(name.readAll().trimmed().toStdString(), "stillmark");
+}
+
+// Where the runtime folder has no room, the handover needs none: the
+// command still ends at once and the copy stays.
+TEST_F(CaptureCommandTest, AFullRuntimeFolderStillHandsTheClipboardOver) {
+    FullDisk disk;
+    if (!disk.ready())
+        GTEST_SKIP() << disk.why().toStdString();
+    ASSERT_TRUE(disk.fill()) << disk.why().toStdString();
+    runtime = disk.folder();
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner));
+    ASSERT_NO_FATAL_FAILURE(setDestination("clipboard", home.filePath(QStringLiteral("capturas"))));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(deliver());
+    EXPECT_FALSE(process.readAllStandardError().contains("stillmark capture:"));
+    server = ProcFs::servingProcess(runtime);
+    ASSERT_TRUE(server) << "nothing serves the clipboard";
+    EXPECT_EQ(QImage::fromData(XClip::read("image/png"), "PNG").size(), QSize(200, 150));
 }
 
 struct Delivery {
@@ -186,7 +285,7 @@ TEST_P(CaptureCommandDeliveryTest, EndsAtOnceAndTheCopyStaysUntilAnotherProgramT
     ASSERT_TRUE(finishes(reader, 5000)) << "something the command started holds its output open";
     EXPECT_TRUE(reader.readAllStandardOutput().contains(delivery.said));
 
-    server = ProcFs::servingProcess(home.path());
+    server = ProcFs::servingProcess(runtime);
     ASSERT_TRUE(server) << "nothing serves the clipboard";
     EXPECT_NE(sessionOf(*server), ::getsid(0)) << "a hang-up of the caller's terminal would end it";
     EXPECT_TRUE(QDir(home.path()).entryList({QStringLiteral("stillmark-*")}, QDir::Dirs).isEmpty())

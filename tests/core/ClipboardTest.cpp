@@ -1,6 +1,7 @@
 // Runs on a real X display: the clipboard is read back by xclip, another
 // process, while this one serves it from its event loop.
 #include "CaptureExport.h"
+#include "ClipboardImage.h"
 #include "XClip.h"
 
 #include <QBuffer>
@@ -76,6 +77,19 @@ TEST_F(ClipboardTest, PathReplacesAnImageAsPlainTextOnly) {
     EXPECT_FALSE(targets.contains("image/png"));
     EXPECT_FALSE(targets.contains("image/tiff"));
     EXPECT_EQ(QString::fromUtf8(readClipboard("UTF8_STRING")), path);
+}
+
+// The TIFF is made for the reader that asks and handed over whole: the
+// clipboard's data keeps no second reference to tens of megabytes.
+TEST_F(ClipboardTest, TheTiffIsMadeForEachRequestAndNotKept) {
+    const ClipboardImage data(CaptureExport::png(sample()).value());
+    ASSERT_TRUE(data.hasFormat(ClipboardImage::tiffType()));
+    const QByteArray first = data.data(ClipboardImage::tiffType());
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(first.isDetached()) << "the clipboard's data holds on to the TIFF";
+    const QByteArray second = data.data(ClipboardImage::tiffType());
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(second.isDetached());
 }
 
 } // namespace

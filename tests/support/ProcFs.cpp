@@ -12,9 +12,17 @@ QByteArray readAll(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Not a zombie waiting for its parent.
+bool alive(pid_t pid) {
+    const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return end >= 0 && stat.mid(end + 2, 1) != "Z";
+}
+
 } // namespace
 
-std::optional<pid_t> servingProcess(const QString &folder) {
+QList<pid_t> servingProcesses(const QString &runtime) {
+    QList<pid_t> found;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString &entry : entries) {
         bool number = false;
@@ -23,14 +31,17 @@ std::optional<pid_t> servingProcess(const QString &folder) {
             continue;
         const QList<QByteArray> argv =
             readAll(QStringLiteral("/proc/%1/cmdline").arg(entry)).split('\0');
-        if (argv.size() < 3 || argv[1] != "serve-clipboard")
+        if (argv.size() < 2 || argv[1] != "serve-clipboard")
             continue;
-        for (const QByteArray &argument : argv) {
-            if (argument.startsWith(folder.toLocal8Bit()))
-                return pid;
-        }
+        if (startEnvironment(pid, "XDG_RUNTIME_DIR") == runtime.toLocal8Bit() && alive(pid))
+            found.append(pid);
     }
-    return std::nullopt;
+    return found;
+}
+
+std::optional<pid_t> servingProcess(const QString &runtime) {
+    const QList<pid_t> found = servingProcesses(runtime);
+    return found.isEmpty() ? std::nullopt : std::optional<pid_t>(found.first());
 }
 
 std::optional<QByteArray> startEnvironment(pid_t pid, const QByteArray &name) {
@@ -39,6 +50,13 @@ std::optional<QByteArray> startEnvironment(pid_t pid, const QByteArray &name) {
         if (entry.startsWith(prefix))
             return entry.mid(prefix.size());
     return std::nullopt;
+}
+
+qint64 residentKiB(pid_t pid) {
+    for (const QByteArray &line : readAll(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
 qint64 anonHugePagesKiB(pid_t pid) {

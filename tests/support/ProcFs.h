@@ -11,13 +11,18 @@
 // What the kernel says of a process, read from /proc.
 namespace ProcFs {
 
-// The process running the hidden serving verb with an argument under
-// `folder`; nothing when there is none, or it has ended.
-std::optional<pid_t> servingProcess(const QString &folder);
+// The processes running the hidden serving verb that were started with
+// `runtime` as their XDG_RUNTIME_DIR (a test's own), zombies left out.
+QList<pid_t> servingProcesses(const QString &runtime);
+// The first of them; nothing when there is none.
+std::optional<pid_t> servingProcess(const QString &runtime);
 
 // `name` in the environment `pid` was started with; nothing when unset or
 // when the process is gone.
 std::optional<QByteArray> startEnvironment(pid_t pid, const QByteArray &name);
+
+// The resident memory of `pid` in KiB (VmRSS); -1 when it cannot be read.
+qint64 residentKiB(pid_t pid);
 
 // Anonymous memory of `pid` in transparent huge pages, in KiB (smaps_rollup);
 // -1 when it cannot be read.
