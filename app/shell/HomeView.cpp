@@ -189,6 +189,7 @@ QWidget *HomeView::settingsCard() {
     connect(m_destination, &QComboBox::activated, this, [this](int index) {
         m_settings.setString(CaptureSettings::destinationKey,
                              m_destination->itemData(index).toString());
+        refresh();
     });
     auto *destinationRow = new QHBoxLayout;
     destinationRow->setSpacing(kRowSpacing);
@@ -226,6 +227,13 @@ QWidget *HomeView::settingsCard() {
     folderRow->addStretch(0);
     folderRow->addWidget(change);
     layout->addLayout(folderRow);
+
+    // Shown while a choice could not be written: it holds only until the user quits.
+    m_settingsWarning = HomeLook::label(QString(), Typography::font(11), Palette::orange);
+    m_settingsWarning->setObjectName(QStringLiteral("settingsWarning"));
+    m_settingsWarning->setWordWrap(true);
+    m_settingsWarning->hide();
+    layout->addWidget(m_settingsWarning);
     return card;
 }
 
@@ -284,4 +292,14 @@ void HomeView::refresh() {
 
     const QString folder = m_settings.string(CaptureSettings::outputFolderKey).value_or(QString());
     m_folder->setFullText(folder.isEmpty() ? kDefaultFolderText : folder);
+
+    const QString failure = m_settings.writeFailure();
+    const bool shown = !m_settingsWarning->isHidden();
+    m_settingsWarning->setText(failure);
+    m_settingsWarning->setHidden(failure.isEmpty());
+    if (shown == failure.isEmpty() && m_scroll) {
+        sizeContent();
+        if (m_screen)
+            fit();
+    }
 }
