@@ -44,8 +44,8 @@ QuitSignals::~QuitSignals() {
 bool QuitSignals::install() {
     if (m_notifier)
         return true;
-    if (g_pair[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0,
-                                      g_pair.data()) != 0)
+    if (g_pair[0] < 0 &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_pair.data()) != 0)
         return false;
     m_notifier = std::make_unique<QSocketNotifier>(g_pair[1], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &QuitSignals::readSignal);

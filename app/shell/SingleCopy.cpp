@@ -3,9 +3,9 @@
 #include "RuntimeFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QFile>
 #include <QTimer>
 
 #include <array>

@@ -14,9 +14,8 @@
 
 CaptureSettings::CaptureSettings()
     // Where QSettings kept them for the organization and application "Stillmark".
-    : CaptureSettings(
-          QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-              .filePath(QStringLiteral("Stillmark/Stillmark.ini"))) {}
+    : CaptureSettings(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                          .filePath(QStringLiteral("Stillmark/Stillmark.ini"))) {}
 
 CaptureSettings::CaptureSettings(const QString &iniPath) : m_path(iniPath) {}
 
@@ -65,11 +64,10 @@ void CaptureSettings::write() {
     }
     const QString folder = QFileInfo(m_path).absolutePath();
     const QByteArray nativePath = QFile::encodeName(m_path);
-    const bool written =
-        contents.usable && QDir().mkpath(folder) &&
-        // A file the user made read-only is not replaced behind their back.
-        (!QFile::exists(m_path) || ::access(nativePath.constData(), W_OK) == 0) &&
-        !AtomicFile::write(m_path, text);
+    const bool written = contents.usable && QDir().mkpath(folder) &&
+                         // A file the user made read-only is not replaced behind their back.
+                         (!QFile::exists(m_path) || ::access(nativePath.constData(), W_OK) == 0) &&
+                         !AtomicFile::write(m_path, text);
     if (written) {
         m_pending.clear();
         m_writeFailure.clear();

@@ -34,14 +34,22 @@ bool isTopLevel(const std::optional<QByteArray> &section) {
 
 char controlFor(char letter) {
     switch (letter) {
-    case 'a': return '\a';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    case 'v': return '\v';
-    default: return letter; // \" \' \? \\ and anything unknown
+    case 'a':
+        return '\a';
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    case 'v':
+        return '\v';
+    default:
+        return letter; // \" \' \? \\ and anything unknown
     }
 }
 
@@ -65,7 +73,9 @@ char32_t codePoint(const QByteArray &raw, qsizetype &at, int base) {
 std::optional<QString> unescaped(const QByteArray &raw) {
     QString result;
     QByteArray pending; // plain bytes, decoded as UTF-8 together
-    const auto flush = [&] { result += QString::fromUtf8(std::exchange(pending, {})); };
+    const auto flush = [&] {
+        result += QString::fromUtf8(std::exchange(pending, {}));
+    };
     bool quoted = false;
     for (qsizetype at = 0; at < raw.size();) {
         const char ch = raw[at++];
@@ -106,22 +116,39 @@ QByteArray escaped(const QString &value) {
     for (const char32_t ch : text.toUcs4()) {
         if (ch == ';' || ch == ',' || ch == '=')
             needsQuotes = true;
-        const bool isHex = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') ||
-                           (ch >= 'A' && ch <= 'F');
+        const bool isHex =
+            (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
         if (escapeNextIfHex && isHex) {
             result += "\\x" + QByteArray::number(uint(ch), kHexBase);
             continue;
         }
         escapeNextIfHex = false;
         switch (ch) {
-        case '\0': result += "\\0"; escapeNextIfHex = true; break;
-        case '\a': result += "\\a"; break;
-        case '\b': result += "\\b"; break;
-        case '\f': result += "\\f"; break;
-        case '\n': result += "\\n"; break;
-        case '\r': result += "\\r"; break;
-        case '\t': result += "\\t"; break;
-        case '\v': result += "\\v"; break;
+        case '\0':
+            result += "\\0";
+            escapeNextIfHex = true;
+            break;
+        case '\a':
+            result += "\\a";
+            break;
+        case '\b':
+            result += "\\b";
+            break;
+        case '\f':
+            result += "\\f";
+            break;
+        case '\n':
+            result += "\\n";
+            break;
+        case '\r':
+            result += "\\r";
+            break;
+        case '\t':
+            result += "\\t";
+            break;
+        case '\v':
+            result += "\\v";
+            break;
         case '"':
         case '\\':
             result += '\\';

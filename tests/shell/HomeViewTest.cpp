@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -302,9 +303,9 @@ TEST_F(HomeViewTest, PickingADestinationStoresItsRawValue) {
 // so in the warning colour, with the folder, until a later change is written.
 TEST_F(HomeViewTest, AChoiceThatCannotBeWrittenIsSaid) {
     const QString blocked = QFileInfo(iniPath()).dir().filePath(QStringLiteral("blocked"));
-    QFile file(blocked);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    QFile blocking(blocked);
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
     settings = std::make_unique<CaptureSettings>(blocked + QStringLiteral("/Stillmark.ini"));
     const auto view = makeView();
     view->show();

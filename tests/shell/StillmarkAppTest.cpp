@@ -8,8 +8,8 @@
 #include "XClip.h"
 #include "XDo.h"
 
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMap>
 #include <QPixmap>
@@ -72,25 +72,27 @@ public:
     // With the home window up: the hot key, a 300 × 200 area dragged on
     // RIGHT, Enter. The area is then on the clipboard, the copy's own.
     void copyAnAreaWithTheHotKey() {
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("2880"), QStringLiteral("600")});
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")});
-    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · RIGHT")).size(), 1, 15000);
-    EXPECT_TRUE(visibleWindows(QStringLiteral("Stillmark")).isEmpty())
-        << "the home window stays up";
-    const QByteArray overlay = visibleWindows(QStringLiteral("Stillmark · RIGHT")).constFirst();
-    QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), overlay, 10000);
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("2880"), QStringLiteral("600")});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")});
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · RIGHT")).size(), 1,
+                                  15000);
+        EXPECT_TRUE(visibleWindows(QStringLiteral("Stillmark")).isEmpty())
+            << "the home window stays up";
+        const QByteArray overlay = visibleWindows(QStringLiteral("Stillmark · RIGHT")).constFirst();
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), overlay, 10000);
 
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("2100"), QStringLiteral("100"),
-             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-             QStringLiteral("2200"), QStringLiteral("200"), QStringLiteral("mousemove"),
-             QStringLiteral("2400"), QStringLiteral("300"), QStringLiteral("mouseup"),
-             QStringLiteral("1")});
-    // Qt may take a key that arrives in the same instant as the release
-    // before the release itself, which no hand can do: Enter waits for the
-    // toolbar that the finished area brings up.
-    QTRY_VERIFY_WITH_TIMEOUT(drawnOn(QStringLiteral("RIGHT"), QRect(760, 30, 400, 60)), 10000);
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · RIGHT")).isEmpty(), 10000);
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("2100"), QStringLiteral("100"),
+                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                 QStringLiteral("2200"), QStringLiteral("200"), QStringLiteral("mousemove"),
+                 QStringLiteral("2400"), QStringLiteral("300"), QStringLiteral("mouseup"),
+                 QStringLiteral("1")});
+        // Qt may take a key that arrives in the same instant as the release
+        // before the release itself, which no hand can do: Enter waits for the
+        // toolbar that the finished area brings up.
+        QTRY_VERIFY_WITH_TIMEOUT(drawnOn(QStringLiteral("RIGHT"), QRect(760, 30, 400, 60)), 10000);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · RIGHT")).isEmpty(),
+                                 10000);
     }
 
     // Opens a capture on RIGHT with the hot key and leaves it open.

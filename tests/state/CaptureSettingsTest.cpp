@@ -211,11 +211,17 @@ TEST_F(SettingsTest, ACaptureLeavesAnUnchangedFileAlone) {
 
 // Users of earlier versions have files QSettings wrote, and may go back to one.
 TEST_F(SettingsTest, ValuesReadAndWriteAsQSettingsHasThem) {
-    const QString values[] = {
-        QStringLiteral("/home/eu/Capturas"), QStringLiteral("/home/eu/Área de trabalho/ação"),
-        QStringLiteral("a,b"), QStringLiteral("a;b=c"), QStringLiteral(" leading and trailing "),
-        QStringLiteral("quote \" and \\ back"), QStringLiteral("@at"), QStringLiteral("@@two"),
-        QStringLiteral("tab\tnew\nline"), QStringLiteral("日本語"), QString()};
+    const QString values[] = {QStringLiteral("/home/eu/Capturas"),
+                              QStringLiteral("/home/eu/Área de trabalho/ação"),
+                              QStringLiteral("a,b"),
+                              QStringLiteral("a;b=c"),
+                              QStringLiteral(" leading and trailing "),
+                              QStringLiteral("quote \" and \\ back"),
+                              QStringLiteral("@at"),
+                              QStringLiteral("@@two"),
+                              QStringLiteral("tab\tnew\nline"),
+                              QStringLiteral("日本語"),
+                              QString()};
     for (const QString &value : values) {
         SCOPED_TRACE(value.toStdString());
         // Ours read by QSettings.
@@ -253,7 +259,8 @@ TEST_F(SettingsTest, AFailedWriteIsSaidAndTriedAgain) {
     CaptureSettings unwritable(inside);
     unwritable.setOutputFolder(QStringLiteral("/kept"));
     EXPECT_EQ(unwritable.outputFolder(), QStringLiteral("/kept"));
-    EXPECT_TRUE(unwritable.writeFailure().contains(blocked)) << unwritable.writeFailure().toStdString();
+    EXPECT_TRUE(unwritable.writeFailure().contains(blocked))
+        << unwritable.writeFailure().toStdString();
 
     ASSERT_TRUE(QFile::remove(blocked));
     unwritable.setDestination(ExportDestination::file);

@@ -102,8 +102,7 @@ ClipboardManager::ClipboardManager() : m_state(std::make_unique<State>()) {
     s.window = xcb_generate_id(s.connection);
     const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(s.connection, XCB_COPY_FROM_PARENT, s.window, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK,
-                      &events);
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_EVENT_MASK, &events);
     s.manager = intern(s.connection, "CLIPBOARD_MANAGER");
     s.saveTargets = intern(s.connection, "SAVE_TARGETS");
     s.clipboard = intern(s.connection, "CLIPBOARD");
