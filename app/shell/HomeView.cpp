@@ -128,6 +128,10 @@ void HomeView::setShortcutWarning(const QString &text) {
         // the height below had been worked out without it.
         m_shortcutWarning->show();
     }
+    refit();
+}
+
+void HomeView::refit() {
     if (!m_scroll)
         return; // still being built: sized once at the end
     sizeContent();
@@ -297,9 +301,11 @@ void HomeView::refresh() {
     const bool shown = !m_settingsWarning->isHidden();
     m_settingsWarning->setText(failure);
     m_settingsWarning->setHidden(failure.isEmpty());
-    if (shown == failure.isEmpty() && m_scroll) {
-        sizeContent();
-        if (m_screen)
-            fit();
+    if (shown == failure.isEmpty()) {
+        // A row hidden in a window that is up leaves its card's height as
+        // it was until the card is laid out again: that is now.
+        m_settingsWarning->parentWidget()->layout()->invalidate();
+        m_settingsWarning->parentWidget()->layout()->activate();
+        refit();
     }
 }

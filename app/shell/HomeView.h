@@ -63,6 +63,8 @@ protected:
 
 private:
     void fit();
+    // After a row came or went: the content's new height, and the window's.
+    void refit();
     void sizeContent();
     QWidget *settingsCard();
     QLayout *actions(bool shortcutError);

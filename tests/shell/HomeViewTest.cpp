@@ -321,7 +321,7 @@ TEST_F(HomeViewTest, AChoiceThatCannotBeWrittenIsSaid) {
     destination->setCurrentIndex(ask);
     emit destination->activated(ask);
     EXPECT_TRUE(waitFor([&] { return warning->isVisible(); }));
-    EXPECT_TRUE(warning->text().contains(blocked)) << warning->text();
+    EXPECT_TRUE(warning->text().contains(blocked)) << warning->text().toStdString();
     EXPECT_EQ(warning->palette().color(QPalette::WindowText), Palette::orange);
     EXPECT_GT(view->height(), before);
     EXPECT_EQ(settings->destination(), ExportDestination::ask);
