@@ -13,7 +13,7 @@
 namespace SettingsFile {
 
 // Beyond this a file is not one we wrote, and is not read at all.
-inline constexpr qint64 largestFile = 64 * 1024;
+inline constexpr qint64 largestFile = qint64(64) * 1024;
 
 // The string stored for `key` at the top level of `text`; nothing when
 // absent or not a plain string (a list, a byte array, another variant).
