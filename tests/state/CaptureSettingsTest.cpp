@@ -238,7 +238,7 @@ TEST_F(SettingsTest, ValuesReadAndWriteAsQSettingsHasThem) {
 // Nobody writes settings of 50 MB: such a file is neither read nor written over.
 TEST_F(SettingsTest, AHugeFileIsNotReadNorReplaced) {
     QByteArray huge = "[General]\ndestination=file\n";
-    huge += QByteArray(8 * 1024 * 1024, ';');
+    huge += QByteArray(qsizetype(8) * 1024 * 1024, ';');
     writeFile(ini, huge);
     EXPECT_FALSE(settings.destination().has_value());
     EXPECT_EQ(settings.outputFolder(), CaptureSettings::defaultOutputFolder());
