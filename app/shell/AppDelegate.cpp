@@ -160,6 +160,9 @@ void AppDelegate::captureFromMenu() {
 }
 
 void AppDelegate::quit() {
+    // An open capture goes first, and with it the keyboard it holds; the
+    // clipboard is handed to a clipboard manager as the application ends.
+    m_captureController.close();
     QCoreApplication::quit();
 }
 

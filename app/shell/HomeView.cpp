@@ -128,6 +128,10 @@ void HomeView::setShortcutWarning(const QString &text) {
         // the height below had been worked out without it.
         m_shortcutWarning->show();
     }
+    refit();
+}
+
+void HomeView::refit() {
     if (!m_scroll)
         return; // still being built: sized once at the end
     sizeContent();
@@ -189,6 +193,7 @@ QWidget *HomeView::settingsCard() {
     connect(m_destination, &QComboBox::activated, this, [this](int index) {
         m_settings.setString(CaptureSettings::destinationKey,
                              m_destination->itemData(index).toString());
+        refresh();
     });
     auto *destinationRow = new QHBoxLayout;
     destinationRow->setSpacing(kRowSpacing);
@@ -226,6 +231,13 @@ QWidget *HomeView::settingsCard() {
     folderRow->addStretch(0);
     folderRow->addWidget(change);
     layout->addLayout(folderRow);
+
+    // Shown while a choice could not be written: it holds only until the user quits.
+    m_settingsWarning = HomeLook::label(QString(), Typography::font(11), Palette::orange);
+    m_settingsWarning->setObjectName(QStringLiteral("settingsWarning"));
+    m_settingsWarning->setWordWrap(true);
+    m_settingsWarning->hide();
+    layout->addWidget(m_settingsWarning);
     return card;
 }
 
@@ -284,4 +296,16 @@ void HomeView::refresh() {
 
     const QString folder = m_settings.string(CaptureSettings::outputFolderKey).value_or(QString());
     m_folder->setFullText(folder.isEmpty() ? kDefaultFolderText : folder);
+
+    const QString failure = m_settings.writeFailure();
+    const bool shown = !m_settingsWarning->isHidden();
+    m_settingsWarning->setText(failure);
+    m_settingsWarning->setHidden(failure.isEmpty());
+    if (shown == failure.isEmpty()) {
+        // A row hidden in a window that is up leaves its card's height as
+        // it was until the card is laid out again: that is now.
+        m_settingsWarning->parentWidget()->layout()->invalidate();
+        m_settingsWarning->parentWidget()->layout()->activate();
+        refit();
+    }
 }

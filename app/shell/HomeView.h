@@ -24,7 +24,7 @@ class SymbolView;
 // capture, what Enter does and where captures go, and a big capture button.
 // Built once by its owner, then only shown and hidden; closing it hides it.
 //
-// QSettings tells nobody when another writer changes a key, and the
+// The settings file tells nobody when another writer changes it, and the
 // permission can change behind our back, so both are read again every 2 s.
 //
 // The content keeps its size on every screen; on one too short for it (a
@@ -51,7 +51,7 @@ public:
     static inline const QString shortcutInUse =
         QStringLiteral("O atalho já está em uso. Libere Ctrl + Shift + 1 em outro app.");
 
-    // Re-reads the two settings and the permission now.
+    // Re-reads the two settings, whether they could be written, and the permission now.
     void refresh();
 
     // Sizes the window for `screen` and centres it, frame and all, in the
@@ -63,6 +63,8 @@ protected:
 
 private:
     void fit();
+    // After a row came or went: the content's new height, and the window's.
+    void refit();
     void sizeContent();
     QWidget *settingsCard();
     QLayout *actions(bool shortcutError);
@@ -77,6 +79,7 @@ private:
     QVBoxLayout *m_actions = nullptr;
     QWidget *m_shortcutWarning = nullptr;
     QLabel *m_shortcutWarningText = nullptr;
+    QLabel *m_settingsWarning = nullptr;
     QAbstractButton *m_permissionSettings = nullptr;
     QTimer *m_timer = nullptr;
     QWidget *m_content = nullptr;

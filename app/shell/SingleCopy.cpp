@@ -1,13 +1,17 @@
 #include "SingleCopy.h"
 
+#include "RuntimeFolder.h"
+
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <array>
+#include <cerrno>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -17,20 +21,29 @@ constexpr int kLockMs = 10000;
 // How long a peer may take to send its line; a later copy sends it at once.
 constexpr int kPatienceMs = 1000;
 
-// The runtime folder is the user's own (mode 0700); without one, a name
-// with the user's id in the temporary folder.
-QString folder() {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty())
-        return runtime;
-    return QDir::tempPath();
+// Only a peer of this user's is a copy of ours, whatever the folder says.
+bool isOurs(const QLocalSocket &socket) {
+    return RuntimeFolder::peerUser(socket.socketDescriptor()) == ::getuid();
+}
+
+// A lock file left by someone else (only root could put one in our folder)
+// is not waited for.
+bool lockIsOurs(const QString &path) {
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return errno == ENOENT;
+    return S_ISREG(status.st_mode) && status.st_uid == ::getuid();
 }
 
 } // namespace
 
 SingleCopy::SingleCopy(const QString &name, QObject *parent) : QObject(parent) {
+    const RuntimeFolder::Found folder = RuntimeFolder::find(name);
+    m_refusal = folder.refusal;
+    if (folder.path.isEmpty())
+        return;
     const QString base =
-        QDir(folder()).filePath(name + QLatin1Char('-') + QString::number(getuid()));
+        QDir(folder.path).filePath(name + QLatin1Char('-') + QString::number(getuid()));
     m_socketPath = base + QStringLiteral(".socket");
     m_lockPath = base + QStringLiteral(".lock");
 }
@@ -43,9 +56,11 @@ SingleCopy::~SingleCopy() {
 }
 
 bool SingleCopy::send(const QString &request) {
+    if (m_socketPath.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(kConnectMs))
+    if (!socket.waitForConnected(kConnectMs) || !isOurs(socket))
         return false;
     socket.write(request.toUtf8() + '\n');
     if (!socket.waitForBytesWritten(kConnectMs))
@@ -59,6 +74,12 @@ bool SingleCopy::sendToRunning(const QString &request) {
 }
 
 SingleCopy::Role SingleCopy::start(const QString &request) {
+    if (!m_refusal.isEmpty())
+        return Role::failed;
+    if (!lockIsOurs(m_lockPath)) {
+        m_refusal = QStringLiteral("%1 não é deste usuário").arg(m_lockPath);
+        return Role::failed;
+    }
     QLockFile lock(m_lockPath);
     if (!lock.tryLock(kLockMs))
         return Role::failed;
@@ -78,7 +99,7 @@ SingleCopy::Role SingleCopy::start(const QString &request) {
 
 void SingleCopy::serve() {
     while (QLocalSocket *peer = m_server->nextPendingConnection()) {
-        if (m_peers.size() >= mostConnections) {
+        if (m_peers.size() >= mostConnections || !isOurs(*peer)) {
             peer->abort();
             peer->deleteLater();
             continue;

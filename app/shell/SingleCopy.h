@@ -12,9 +12,11 @@
 class QLocalSocket;
 
 // One running copy per user. The first copy listens on a local socket in
-// the user's private runtime folder; a later copy finds it there, hands it
-// a request ("show", "capture") and ends. A lock file around the look-up
-// keeps copies started at the same instant from both deciding to be first.
+// a folder only the user can own (RuntimeFolder says which); a later copy
+// finds it there, hands it a request ("show", "capture") and ends. A lock
+// file around the look-up keeps copies started at the same instant from both
+// deciding to be first. Either end talks only to a process of the same user,
+// as the socket's peer credentials tell.
 //
 // The listening copy trusts no peer to behave like a later copy: a peer
 // gets one line (RequestLine says what a line is), acted on only when it is
@@ -41,6 +43,9 @@ public:
     bool sendToRunning(const QString &request);
 
     QString socketPath() const { return m_socketPath; }
+    // Why the start failed, in one line, when it is the folder or the lock
+    // that is not the user's; empty otherwise.
+    QString refusal() const { return m_refusal; }
 
 signals:
     // A later copy asked this one for something.
@@ -54,6 +59,7 @@ private:
 
     QString m_socketPath;
     QString m_lockPath;
+    QString m_refusal;
     QHash<QLocalSocket *, RequestLine> m_peers;
     std::unique_ptr<QLocalServer> m_server;
 };

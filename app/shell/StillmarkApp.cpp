@@ -5,6 +5,7 @@
 #include "CaptureSettings.h"
 #include "Dialogs.h"
 #include "Memory.h"
+#include "QuitSignals.h"
 #include "SingleCopy.h"
 
 #include <QApplication>
@@ -45,8 +46,11 @@ int main(char **argv, Start start) {
     case SingleCopy::Role::other:
         return 0;
     case SingleCopy::Role::failed:
-        std::fputs("stillmark: não foi possível verificar se outra cópia já está rodando\n",
-                   stderr);
+        if (!single.refusal().isEmpty())
+            std::fprintf(stderr, "stillmark: %s\n", qPrintable(single.refusal()));
+        else
+            std::fputs("stillmark: não foi possível verificar se outra cópia já está rodando\n",
+                       stderr);
         return 1;
     case SingleCopy::Role::first:
         break;
@@ -65,6 +69,10 @@ int main(char **argv, Start start) {
                          // A background start asks for nothing: we are already here.
                      });
     delegate.start(start);
+    // A session that logs out sends SIGTERM: leave as the menu's quit does.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &delegate, &AppDelegate::quit);
+    quitSignals.install();
     return QApplication::exec();
 }
 

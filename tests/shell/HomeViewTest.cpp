@@ -3,14 +3,18 @@
 #include "DrawingTool.h"
 #include "ExportDestination.h"
 #include "HomeWidgets.h"
+#include "Palette.h"
 #include "Symbols.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -293,6 +297,43 @@ TEST_F(HomeViewTest, PickingADestinationStoresItsRawValue) {
         EXPECT_TRUE(waitFor([&] { return !list->isVisible(); }));
         EXPECT_EQ(settings->string(CaptureSettings::destinationKey), rawValue(expected));
     }
+}
+
+// A pick that cannot be written holds until the user quits; the window says
+// so in the warning colour, with the folder, until a later change is written.
+TEST_F(HomeViewTest, AChoiceThatCannotBeWrittenIsSaid) {
+    const QString blocked = QFileInfo(iniPath()).dir().filePath(QStringLiteral("blocked"));
+    QFile blocking(blocked);
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    settings = std::make_unique<CaptureSettings>(blocked + QStringLiteral("/Stillmark.ini"));
+    const auto view = makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    auto *warning = part<QLabel>(*view, "settingsWarning");
+    ASSERT_TRUE(warning);
+    EXPECT_FALSE(warning->isVisible());
+    const int before = view->height();
+
+    QComboBox *destination = part<QComboBox>(*view, "destination");
+    ASSERT_TRUE(destination);
+    const int ask = destination->findData(rawValue(ExportDestination::ask));
+    destination->setCurrentIndex(ask);
+    emit destination->activated(ask);
+    EXPECT_TRUE(waitFor([&] { return warning->isVisible(); }));
+    EXPECT_TRUE(warning->text().contains(blocked)) << warning->text().toStdString();
+    EXPECT_EQ(warning->palette().color(QPalette::WindowText), Palette::orange);
+    EXPECT_GT(view->height(), before);
+    EXPECT_EQ(settings->destination(), ExportDestination::ask);
+
+    ASSERT_TRUE(QFile::remove(blocked));
+    const int file = destination->findData(rawValue(ExportDestination::file));
+    destination->setCurrentIndex(file);
+    emit destination->activated(file);
+    EXPECT_TRUE(waitFor([&] { return !warning->isVisible(); }));
+    EXPECT_EQ(view->height(), before);
+    EXPECT_EQ(CaptureSettings(blocked + QStringLiteral("/Stillmark.ini")).destination(),
+              ExportDestination::file);
 }
 
 TEST_F(HomeViewTest, PermissionChangesShowAtTheNextTick) {

@@ -1,11 +1,14 @@
 // The tray application as the user runs it: the real binary on the real
 // display, each test with its own settings and its own runtime folder, so
 // the single-copy socket is private to the test.
+#include "ClipboardManager.h"
+#include "SingleCopyPing.h"
 #include "StillmarkCopies.h"
 #include "TestScreens.h"
 #include "XClip.h"
 #include "XDo.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMap>
@@ -19,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -63,6 +69,40 @@ public:
                                   QList<QByteArray>{homeWindow}, 10000);
     }
 
+    // With the home window up: the hot key, a 300 × 200 area dragged on
+    // RIGHT, Enter. The area is then on the clipboard, the copy's own.
+    void copyAnAreaWithTheHotKey() {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("2880"), QStringLiteral("600")});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")});
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · RIGHT")).size(), 1,
+                                  15000);
+        EXPECT_TRUE(visibleWindows(QStringLiteral("Stillmark")).isEmpty())
+            << "the home window stays up";
+        const QByteArray overlay = visibleWindows(QStringLiteral("Stillmark · RIGHT")).constFirst();
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), overlay, 10000);
+
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("2100"), QStringLiteral("100"),
+                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                 QStringLiteral("2200"), QStringLiteral("200"), QStringLiteral("mousemove"),
+                 QStringLiteral("2400"), QStringLiteral("300"), QStringLiteral("mouseup"),
+                 QStringLiteral("1")});
+        // Qt may take a key that arrives in the same instant as the release
+        // before the release itself, which no hand can do: Enter waits for the
+        // toolbar that the finished area brings up.
+        QTRY_VERIFY_WITH_TIMEOUT(drawnOn(QStringLiteral("RIGHT"), QRect(760, 30, 400, 60)), 10000);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · RIGHT")).isEmpty(),
+                                 10000);
+    }
+
+    // Opens a capture on RIGHT with the hot key and leaves it open.
+    void openACapture() {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("2880"), QStringLiteral("600")});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")});
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · RIGHT")).size(), 1,
+                                  15000);
+    }
+
     // The tests below tell our drawing from the desktop by its black.
     void SetUp() override {
         ASSERT_EQ(QProcess::execute(QStringLiteral("xsetroot"),
@@ -104,25 +144,7 @@ TEST_F(StillmarkAppTest, TenCopiesStartedAtOnceLeaveExactlyOne) {
 TEST_F(StillmarkAppTest, TheHotKeyCapturesAndEnterCopiesTheArea) {
     QProcess &app = launch();
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark")).size(), 1, 15000);
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("2880"), QStringLiteral("600")});
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+1")});
-    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · RIGHT")).size(), 1, 15000);
-    EXPECT_TRUE(visibleWindows(QStringLiteral("Stillmark")).isEmpty())
-        << "the home window stays up";
-    const QByteArray overlay = visibleWindows(QStringLiteral("Stillmark · RIGHT")).constFirst();
-    QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getwindowfocus")}), overlay, 10000);
-
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("2100"), QStringLiteral("100"),
-             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-             QStringLiteral("2200"), QStringLiteral("200"), QStringLiteral("mousemove"),
-             QStringLiteral("2400"), QStringLiteral("300"), QStringLiteral("mouseup"),
-             QStringLiteral("1")});
-    // Qt may take a key that arrives in the same instant as the release
-    // before the release itself, which no hand can do: Enter waits for the
-    // toolbar that the finished area brings up.
-    QTRY_VERIFY_WITH_TIMEOUT(drawnOn(QStringLiteral("RIGHT"), QRect(760, 30, 400, 60)), 10000);
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · RIGHT")).isEmpty(), 10000);
+    ASSERT_NO_FATAL_FAILURE(copyAnAreaWithTheHotKey());
     const QImage copied = QImage::fromData(XClip::read("image/png"), "PNG");
     EXPECT_EQ(copied.size(), QSize(300, 200));
     EXPECT_EQ(app.state(), QProcess::Running);
@@ -190,6 +212,37 @@ TEST_F(StillmarkAppTest, TheCaptureCommandAsksTheRunningCopy) {
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · LEFT")).size(), 1, 15000);
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark · LEFT")).isEmpty(), 10000);
+}
+
+// A session that logs out sends SIGTERM; a terminal, SIGINT or SIGHUP. Each
+// ends the copy as its quit does, idle or with a capture open: the image on
+// the clipboard goes to the clipboard manager, the socket goes, and the
+// status is 0.
+TEST_F(StillmarkAppTest, SignalsEndTheCopyAsItsQuitDoes) {
+    struct Case {
+        int signal;
+        bool captureOpen;
+    };
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGHUP, false},
+                         Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGHUP, true}}) {
+        SCOPED_TRACE(testing::Message() << strsignal(c.signal) << (c.captureOpen ? ", busy" : ""));
+        ClipboardManager manager;
+        ASSERT_TRUE(manager.ready());
+        QProcess &app = launch();
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark")).size(), 1, 15000);
+        ASSERT_NO_FATAL_FAILURE(copyAnAreaWithTheHotKey());
+        if (c.captureOpen)
+            ASSERT_NO_FATAL_FAILURE(openACapture());
+        ASSERT_TRUE(QFile::exists(SingleCopyPing::socketIn(home.path())));
+
+        ASSERT_EQ(::kill(pid_t(app.processId()), c.signal), 0);
+        ASSERT_TRUE(ends(app, 15000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        EXPECT_EQ(QImage::fromData(manager.saved(), "PNG").size(), QSize(300, 200));
+        EXPECT_FALSE(QFile::exists(SingleCopyPing::socketIn(home.path())));
+        EXPECT_TRUE(visibleWindows(QStringLiteral("Stillmark · RIGHT")).isEmpty());
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "EditorState.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
@@ -10,6 +11,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +159,128 @@ TEST_F(SettingsTest, EveryStoreNotifiesEvenWhenEqual) {
     editor.setDestination(editor.destination());
     EXPECT_EQ(width.count(), 2);
     EXPECT_EQ(any.count(), 5);
+}
+
+QByteArray contents(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+ino_t inode(const QString &path) {
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// What a capture does with the settings is start an editor: with nothing
+// changed, the file stays as the user left it, the same file with the same bytes.
+TEST_F(SettingsTest, ACaptureLeavesAnUnchangedFileAlone) {
+    const QByteArray edited = "; my own notes\n"
+                              "[General]\n"
+                              "destination=file\n"
+                              "# another note\n"
+                              "outputFolder=/home/eu/Capturas\n"
+                              "an odd line without equals\n"
+                              "\n"
+                              "[Elsewhere]\n"
+                              "destination=ask\n";
+    writeFile(ini, edited);
+    const ino_t before = inode(ini);
+    for (int capture = 0; capture < 3; ++capture) {
+        EditorState editor(settings);
+        EXPECT_EQ(editor.destination(), ExportDestination::file);
+        editor.setDestination(ExportDestination::file);
+        EXPECT_EQ(settings.outputFolder(), QStringLiteral("/home/eu/Capturas"));
+    }
+    EXPECT_EQ(inode(ini), before);
+    EXPECT_EQ(contents(ini), edited);
+
+    // A real change touches its own line only.
+    settings.setDestination(ExportDestination::ask);
+    QByteArray expected = edited;
+    expected.replace("destination=file", "destination=ask");
+    EXPECT_EQ(contents(ini), expected);
+    EXPECT_EQ(stored(CaptureSettings::destinationKey).toString(), QStringLiteral("ask"));
+    EXPECT_TRUE(settings.writeFailure().isEmpty());
+}
+
+// Users of earlier versions have files QSettings wrote, and may go back to one.
+TEST_F(SettingsTest, ValuesReadAndWriteAsQSettingsHasThem) {
+    const QString values[] = {QStringLiteral("/home/eu/Capturas"),
+                              QStringLiteral("/home/eu/Área de trabalho/ação"),
+                              QStringLiteral("a,b"),
+                              QStringLiteral("a;b=c"),
+                              QStringLiteral(" leading and trailing "),
+                              QStringLiteral("quote \" and \\ back"),
+                              QStringLiteral("@at"),
+                              QStringLiteral("@@two"),
+                              QStringLiteral("tab\tnew\nline"),
+                              QStringLiteral("日本語"),
+                              QString()};
+    for (const QString &value : values) {
+        SCOPED_TRACE(value.toStdString());
+        // Ours read by QSettings.
+        QFile::remove(ini);
+        settings.setOutputFolder(value);
+        EXPECT_EQ(stored(CaptureSettings::outputFolderKey).toString(), value);
+        // QSettings' read by ours.
+        QFile::remove(ini);
+        store(CaptureSettings::outputFolderKey, value);
+        EXPECT_EQ(settings.string(CaptureSettings::outputFolderKey), value);
+    }
+}
+
+// Nobody writes settings of 50 MB: such a file is neither read nor written over.
+TEST_F(SettingsTest, AHugeFileIsNotReadNorReplaced) {
+    QByteArray huge = "[General]\ndestination=file\n";
+    huge += QByteArray(qsizetype(8) * 1024 * 1024, ';');
+    writeFile(ini, huge);
+    EXPECT_FALSE(settings.destination().has_value());
+    EXPECT_EQ(settings.outputFolder(), CaptureSettings::defaultOutputFolder());
+    EditorState editor(settings);
+    EXPECT_EQ(editor.destination(), ExportDestination::clipboard);
+    EXPECT_EQ(contents(ini).size(), huge.size());
+    EXPECT_FALSE(settings.writeFailure().isEmpty());
+    // The choice holds meanwhile.
+    EXPECT_EQ(settings.destination(), ExportDestination::clipboard);
+}
+
+// A folder that takes no file: the choice holds in memory, the failure is
+// said, and the next change writes everything once the folder takes it.
+TEST_F(SettingsTest, AFailedWriteIsSaidAndTriedAgain) {
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    writeFile(blocked, "a file where the folder should be");
+    const QString inside = blocked + QStringLiteral("/Stillmark.ini");
+    CaptureSettings unwritable(inside);
+    unwritable.setOutputFolder(QStringLiteral("/kept"));
+    EXPECT_EQ(unwritable.outputFolder(), QStringLiteral("/kept"));
+    EXPECT_TRUE(unwritable.writeFailure().contains(blocked))
+        << unwritable.writeFailure().toStdString();
+
+    ASSERT_TRUE(QFile::remove(blocked));
+    unwritable.setDestination(ExportDestination::file);
+    EXPECT_TRUE(unwritable.writeFailure().isEmpty());
+    EXPECT_EQ(QSettings(inside, QSettings::IniFormat).value(CaptureSettings::outputFolderKey),
+              QStringLiteral("/kept"));
+    EXPECT_EQ(QSettings(inside, QSettings::IniFormat).value(CaptureSettings::destinationKey),
+              QStringLiteral("file"));
+}
+
+// A file the user made read-only is theirs to keep as it is.
+TEST_F(SettingsTest, AReadOnlyFileIsNotReplaced) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    writeFile(ini, "[General]\ndestination=file\n");
+    ASSERT_TRUE(QFile::setPermissions(ini, QFile::ReadOwner));
+    settings.setDestination(ExportDestination::ask);
+    EXPECT_EQ(contents(ini), QByteArray("[General]\ndestination=file\n"));
+    EXPECT_FALSE(settings.writeFailure().isEmpty());
+    EXPECT_EQ(settings.destination(), ExportDestination::ask);
 }
 
 } // namespace
