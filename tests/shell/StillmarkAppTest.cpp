@@ -231,8 +231,9 @@ TEST_F(StillmarkAppTest, SignalsEndTheCopyAsItsQuitDoes) {
         QProcess &app = launch();
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Stillmark")).size(), 1, 15000);
         ASSERT_NO_FATAL_FAILURE(copyAnAreaWithTheHotKey());
-        if (c.captureOpen)
+        if (c.captureOpen) {
             ASSERT_NO_FATAL_FAILURE(openACapture());
+        }
         ASSERT_TRUE(QFile::exists(SingleCopyPing::socketIn(home.path())));
 
         ASSERT_EQ(::kill(pid_t(app.processId()), c.signal), 0);
