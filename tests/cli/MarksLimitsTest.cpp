@@ -1,6 +1,7 @@
 // A marks file accepted can neither exhaust memory nor place a mark beyond
 // a painter's reach: each is refused with its one line instead.
 #include "MarksFile.h"
+#include "RenderInputs.h"
 #include "RunStillmark.h"
 
 #include <QFile>
@@ -65,16 +66,12 @@ TEST(MarksLimits, RefusesWhatNoPainterCanDrawAfterScaling) {
 // says why it will not, and writes nothing.
 TEST(MarksLimits, RenderRefusesATextOfTwoMegabytes) {
     QTemporaryDir dir;
-    const QString image = dir.filePath(QStringLiteral("screen.png"));
-    const QString marks = dir.filePath(QStringLiteral("marks.json"));
-    const QString output = dir.filePath(QStringLiteral("out.png"));
-    QImage screen(64, 32, QImage::Format_RGB32);
-    screen.fill(Qt::white);
-    ASSERT_TRUE(screen.save(image));
-    QFile file(marks);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(mark("text", "[[1, 2]]", "2", QByteArray("uma linha longa\\n").repeated(1 << 17)));
-    file.close();
+    const RenderInputs files(dir);
+    ASSERT_NO_FATAL_FAILURE(files.write(
+        mark("text", "[[1, 2]]", "2", QByteArray("uma linha longa\\n").repeated(1 << 17))));
+    const QString &image = files.image;
+    const QString &marks = files.marks;
+    const QString &output = files.output;
 
     const Outcome run =
         runStillmark({QStringLiteral("render"), image, QStringLiteral("--annotations"), marks,

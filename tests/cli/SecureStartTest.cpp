@@ -2,6 +2,7 @@
 // (the environment's tunables dropped, among other things): it must start
 // once and do its work like any other copy.
 #include "LocalUsers.h"
+#include "RenderInputs.h"
 #include "RunStillmark.h"
 
 #include <QFile>
@@ -26,17 +27,12 @@ TEST(SecureStartTest, ACopyWithAFileCapabilityRendersAtTheFirstStart) {
         QProcess::execute(QStringLiteral("setcap"), {QStringLiteral("cap_sys_nice+ep"), copy}), 0)
         << "setcap failed (is the folder on a file system without extended attributes?)";
 
-    const QString image = dir.filePath(QStringLiteral("screen.png"));
-    const QString marks = dir.filePath(QStringLiteral("marks.json"));
-    const QString output = dir.filePath(QStringLiteral("out.png"));
-    QImage screen(64, 32, QImage::Format_RGB32);
-    screen.fill(Qt::white);
-    ASSERT_TRUE(screen.save(image));
-    QFile json(marks);
-    ASSERT_TRUE(json.open(QIODevice::WriteOnly));
-    json.write(
-        R"([{"tool": "rectangle", "points": [[2, 2], [20, 10]], "color": "#FF0000", "width": 2}])");
-    json.close();
+    const RenderInputs files(dir);
+    ASSERT_NO_FATAL_FAILURE(files.write(
+        R"([{"tool": "rectangle", "points": [[2, 2], [20, 10]], "color": "#FF0000", "width": 2}])"));
+    const QString &image = files.image;
+    const QString &marks = files.marks;
+    const QString &output = files.output;
     for (const QString &file : {image, marks})
         ASSERT_TRUE(giveTo(file, *user));
 
