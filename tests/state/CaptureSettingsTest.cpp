@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,12 +25,35 @@ protected:
     QString ini = dir.filePath(QStringLiteral("Stillmark.ini"));
     CaptureSettings settings{ini};
 
-    // What another reader of the file sees.
+    // What another reader of the file sees. QSettings keeps each file it has
+    // read in a cache of its own, trusted while the size and the time to the
+    // millisecond are unchanged, so two writes of the same size in one
+    // millisecond would go unseen: it reads and writes a copy under a name
+    // never used before.
     QVariant stored(const QString &key) const {
-        return QSettings(ini, QSettings::IniFormat).value(key);
+        const QString copy = freshName();
+        QFile::copy(ini, copy);
+        return QSettings(copy, QSettings::IniFormat).value(key);
     }
+    // `value` stored, or the key removed when it is null.
     void store(const QString &key, const QVariant &value) const {
-        QSettings(ini, QSettings::IniFormat).setValue(key, value);
+        const QString copy = freshName();
+        QFile::copy(ini, copy);
+        {
+            QSettings other(copy, QSettings::IniFormat);
+            if (value.isNull())
+                other.remove(key);
+            else
+                other.setValue(key, value);
+        }
+        ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(ini).constData()),
+                  0);
+    }
+
+private:
+    QString freshName() const {
+        static int made = 0;
+        return dir.filePath(QStringLiteral("other-%1.ini").arg(++made));
     }
 };
 
@@ -82,7 +107,7 @@ TEST_F(SettingsTest, EditorStartsFromTheStoredDestinationAndRepairsIt) {
         if (row.storedValue)
             store(CaptureSettings::destinationKey, *row.storedValue);
         else
-            QSettings(ini, QSettings::IniFormat).remove(CaptureSettings::destinationKey);
+            store(CaptureSettings::destinationKey, QVariant());
         EditorState editor(settings);
         EXPECT_EQ(editor.destination(), row.expected) << row.after.toStdString();
         EXPECT_EQ(stored(CaptureSettings::destinationKey).toString(), row.after);
