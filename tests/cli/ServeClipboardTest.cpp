@@ -170,6 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The TIFF of a 5K screen is 44 MB: made for the reader that asks, it goes
 // back to the system once sent, and the server rests at what it held before.
 TEST_F(ServeClipboardTest, TheTiffMadeForOneReaderIsLetGo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory in its quarantine, so the server's "
+                    "size cannot show what it let go";
+#endif
     QImage screen(5120, 2880, QImage::Format_RGB32);
     screen.fill(QColor(40, 90, 160));
     {
