@@ -10,8 +10,6 @@
 
 #include <cstdio>
 
-#include <unistd.h>
-
 CaptureSettings::CaptureSettings()
     // Where QSettings kept them for the organization and application "Stillmark".
     : CaptureSettings(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
@@ -63,11 +61,9 @@ void CaptureSettings::write() {
         return;
     }
     const QString folder = QFileInfo(m_path).absolutePath();
-    const QByteArray nativePath = QFile::encodeName(m_path);
-    const bool written = contents.usable && QDir().mkpath(folder) &&
-                         // A file the user made read-only is not replaced behind their back.
-                         (!QFile::exists(m_path) || ::access(nativePath.constData(), W_OK) == 0) &&
-                         !AtomicFile::write(m_path, text);
+    // The atomic write refuses a file the user could not change in place.
+    const bool written =
+        contents.usable && QDir().mkpath(folder) && !AtomicFile::write(m_path, text);
     if (written) {
         m_pending.clear();
         m_writeFailure.clear();
